@@ -1,0 +1,78 @@
+#pragma once
+// Every message box, question, text prompt, file dialog and modal wait of the
+// program goes through this interface. The window implements it with Qt; tests and
+// the command-line companion implement it with scripted answers.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ai/review.hpp"
+
+namespace moricca::app {
+
+enum class MessageKind { error, warning, information };
+
+/// Standard box titles.
+inline constexpr const char* TITLE_ERROR = "エラー";
+inline constexpr const char* TITLE_WARNING = "警告";
+inline constexpr const char* TITLE_INFO = "情報";
+inline constexpr const char* TITLE_SUCCESS = "成功";
+inline constexpr const char* TITLE_CONFIRM = "確認";
+
+struct FileType {
+    std::string label;    ///< "CSV files"
+    std::string pattern;  ///< "*.csv"
+};
+
+struct FileDialogRequest {
+    std::string title;
+    std::vector<FileType> types;
+    std::string default_extension;  ///< ".moricca"; empty for none
+    std::filesystem::path start_dir;
+};
+
+/// Work run while a modal busy dialog is shown. It must return soon after
+/// `cancelled` becomes true.
+using BusyWork = std::function<void(const std::atomic<bool>& cancelled)>;
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual void show_message(MessageKind kind, const std::string& title,
+                              const std::string& text) = 0;
+    /// A yes/no question; true for yes.
+    virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
+    /// A one-line text prompt; nullopt when cancelled.
+    virtual std::optional<std::string> ask_text(const std::string& title,
+                                                const std::string& prompt,
+                                                const std::string& initial) = 0;
+    virtual std::optional<std::filesystem::path> ask_open_file(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::filesystem::path> ask_save_file(const FileDialogRequest& request) = 0;
+
+    /// Runs `work` while a modal dialog showing `text` with a cancel button keeps
+    /// the window painted and blocks every other command. Returns when `work` has
+    /// returned. The default runs it at once on the calling thread.
+    virtual void run_busy(const std::string& text, const BusyWork& work) {
+        (void)text;
+        std::atomic<bool> never{false};
+        work(never);
+    }
+
+    /// Shows the review dialog for AI proposals and returns at once. `approve` is
+    /// called with the ticked rows when the user approves; it returns true when the
+    /// dialog should close.
+    virtual void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) = 0;
+
+    void error(const std::string& text) { show_message(MessageKind::error, TITLE_ERROR, text); }
+    void warning(const std::string& text) { show_message(MessageKind::warning, TITLE_WARNING, text); }
+    void information(const std::string& title, const std::string& text) {
+        show_message(MessageKind::information, title, text);
+    }
+};
+
+}  // namespace moricca::app

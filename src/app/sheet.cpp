@@ -1,0 +1,100 @@
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/moricca.hpp"
+#include "rules/classify.hpp"
+
+namespace moricca::app {
+
+namespace {
+constexpr std::string_view ACCOUNT_HEADING = "科目";
+
+// Collects distinct shown account texts so a million rows share a handful of strings.
+class AccountTexts {
+public:
+    explicit AccountTexts(Sheet& sheet) : sheet_(sheet) {}
+    std::uint32_t index_of(std::string_view account, const Moricca& app) {
+        auto it = by_account_.find(account);
+        if (it != by_account_.end()) return it->second;
+        auto index = static_cast<std::uint32_t>(sheet_.account_texts.size());
+        sheet_.account_texts.push_back(app._format_kamoku_with_symbol(account));
+        unclassified_.push_back(account == rules::UNCLASSIFIED);
+        // Key by a copy owned by the map: `account` may point into a temporary.
+        keys_.emplace_back(account);
+        by_account_.emplace(keys_.back(), index);
+        return index;
+    }
+
+    bool is_unclassified(std::uint32_t index) const { return unclassified_[index]; }
+
+private:
+    Sheet& sheet_;
+    std::vector<bool> unclassified_;
+    std::deque<std::string> keys_;
+    std::unordered_map<std::string_view, std::uint32_t> by_account_;
+};
+}  // namespace
+
+std::vector<std::string> Moricca::display_columns(const std::vector<std::string>& headers) {
+    for (const auto& h : headers)
+        if (h == ACCOUNT_HEADING) return headers;
+    std::vector<std::string> columns{std::string(ACCOUNT_HEADING)};
+    columns.insert(columns.end(), headers.begin(), headers.end());
+    return columns;
+}
+
+void Moricca::render_table() {
+    if (!current_dataset || current_dataset->empty()) return;
+    std::shared_ptr<datasets::Dataset> record = datasets.find_shared(*current_dataset);
+    if (!record) return;
+    const auto& headers = record->headers;
+    const auto& data = record->data;
+
+    Sheet sheet;
+    sheet.dataset = record;
+    sheet.columns = display_columns(headers);
+    column_checkboxes.assign(sheet.columns.size(), true);
+    for (std::size_t i = 0; i < sheet.columns.size(); ++i) {
+        std::string heading = sheet.columns[i];
+        if (static_cast<int>(i) == sort_column_index) heading += sort_order == "asc" ? " ▲" : " ▼";
+        sheet.headings.push_back(std::move(heading));
+    }
+
+    AccountTexts texts(sheet);
+    sheet.row_account.resize(data.row_count());
+    sheet.own_account_column = sheet.columns.size() == headers.size();
+    if (sheet.own_account_column) {
+        std::size_t k = 0;
+        while (headers[k] != ACCOUNT_HEADING) ++k;
+        sheet.account_column = k;
+        for (std::size_t p = 0; p < data.row_count(); ++p)
+            sheet.row_account[p] = texts.index_of(data.cell_or_empty(p, k), *this);
+    } else {
+        sheet.account_column = 0;
+        // Every redraw classifies afresh, but each distinct shop name only once.
+        rules::Classifier classifier(kamoku_data);
+        std::unordered_map<std::string_view, std::uint32_t> by_shop;
+        for (std::size_t p = 0; p < data.row_count(); ++p) {
+            std::string_view shop =
+                rules::get_shop_name_from_row(data, p, headers, shop_keywords);
+            auto [it, added] = by_shop.try_emplace(shop, 0);
+            if (added) it->second = texts.index_of(classifier.classify(shop), *this);
+            sheet.row_account[p] = it->second;
+        }
+        for (std::size_t p = 0; p < data.row_count(); ++p)
+            if (!texts.is_unclassified(sheet.row_account[p])) ++sheet.classified;
+    }
+    sheet_ = std::move(sheet);
+    notify(&ViewListener::sheet_changed);
+    set_status("「" + *current_dataset + "」を表示中 (" + std::to_string(data.row_count()) +
+               "行, " + std::to_string(sheet_.classified) + "行分類済み)");
+}
+
+void Moricca::clear_table() {
+    sheet_ = Sheet{};
+    column_checkboxes.clear();
+    notify(&ViewListener::sheet_changed);
+}
+
+}  // namespace moricca::app

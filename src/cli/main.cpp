@@ -1,0 +1,50 @@
+// moricca-cli: batch work over the same core as the window.
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "app/app_dir.hpp"
+#include "cli/commands.hpp"
+
+namespace moricca::cli {
+
+int usage_error(const std::string& message) {
+    std::cerr << "moricca-cli: " << message << "\n"
+              << "usage: moricca-cli import FILE... [--dir DIR] [--duplicates skip|add] [-o PROJECT]\n"
+              << "       moricca-cli show INPUT [--dataset NAME] [--dir DIR]\n"
+              << "       moricca-cli rules [--dir DIR]\n"
+              << "       moricca-cli prompt INPUT [--dataset NAME] [--dir DIR]\n"
+              << "       moricca-cli ai INPUT --model MODEL [--dataset NAME] [--approve-all] [--dir DIR]"
+              << std::endl;
+    return EXIT_USAGE;
+}
+
+}  // namespace moricca::cli
+
+int main(int argc, char** argv) {
+    using namespace moricca::cli;
+    const std::map<std::string, int (*)(const Invocation&)> commands = {
+        {"import", run_import}, {"show", run_show}, {"rules", run_rules},
+        {"prompt", run_prompt}, {"ai", run_ai}};
+    if (argc < 2) return usage_error("no command given");
+    auto command = commands.find(argv[1]);
+    if (command == commands.end()) return usage_error(std::string("unknown command: ") + argv[1]);
+
+    Invocation call;
+    call.dir = moricca::app::executable_dir();
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--dir") {
+            if (i + 1 >= argc) return usage_error("--dir needs a folder");
+            call.dir = argv[++i];
+        } else {
+            call.args.push_back(std::move(arg));
+        }
+    }
+    try {
+        return command->second(call);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        return EXIT_FAILED;
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The dataset record and the ordered store of datasets.
+
+#include <nlohmann/json.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datasets/table.hpp"
+
+namespace moricca::datasets {
+
+/// One imported or merged table.
+struct Dataset {
+    std::vector<std::string> headers;
+    Table data;
+    /// Local creation time, "YYYY-MM-DDTHH:MM:SS[.ffffff]"; absent in some project records.
+    std::optional<std::string> created;
+    /// Content hash (32 hex digits), empty for the merged view; absent in some project records.
+    std::optional<std::string> hash;
+    /// Member keys in the order a project file gave them (empty: the built-in order
+    /// headers, data, created, hash). Members other than those four, and any of them
+    /// whose value was not text, are kept in `extra` and written back unchanged.
+    std::vector<std::string> member_order;
+    nlohmann::ordered_json extra = nlohmann::ordered_json::object();
+};
+
+/// Ordered map from dataset name to record, in insertion order. Storing under a
+/// name that is present keeps its place. Records are shared so that a view drawing
+/// one keeps it alive while the store changes.
+class Store {
+public:
+    using Entry = std::pair<std::string, std::shared_ptr<Dataset>>;
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    bool contains(std::string_view name) const { return find(name) != nullptr; }
+    const Dataset* find(std::string_view name) const;
+    Dataset* find(std::string_view name);
+    std::shared_ptr<Dataset> find_shared(std::string_view name) const;
+    /// Adds at the end, or replaces in place when the name is present.
+    Dataset& put(std::string name, Dataset dataset);
+    bool erase(std::string_view name);
+    void clear() { entries_.clear(); }
+    std::vector<std::string> names() const;
+
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+    auto begin() { return entries_.begin(); }
+    auto end() { return entries_.end(); }
+    const Entry& front() const { return entries_.front(); }
+
+private:
+    std::vector<Entry> entries_;
+};
+
+}  // namespace moricca::datasets

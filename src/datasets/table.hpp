@@ -1,0 +1,66 @@
+#pragma once
+// Compact storage for the rows of a dataset: one text arena and an index of cells,
+// so a million-row statement costs little more than its own text.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace moricca::datasets {
+
+/// Rows of cell texts; rows may differ in length. Cells are UTF-8 texts.
+class Table {
+public:
+    Table() = default;
+    /// Builds a table from nested lists (convenient for tests and small data).
+    Table(std::initializer_list<std::initializer_list<std::string_view>> rows);
+    explicit Table(const std::vector<std::vector<std::string>>& rows);
+
+    std::size_t row_count() const { return row_starts_.size() - 1; }
+    bool empty() const { return row_count() == 0; }
+    std::size_t cell_count(std::size_t row) const { return row_starts_[row + 1] - row_starts_[row]; }
+    std::string_view cell(std::size_t row, std::size_t column) const {
+        const Cell& c = cells_[row_starts_[row] + column];
+        return {arena_.data() + c.offset, c.length};
+    }
+    /// The cell, or the empty text when the row is shorter.
+    std::string_view cell_or_empty(std::size_t row, std::size_t column) const {
+        return column < cell_count(row) ? cell(row, column) : std::string_view{};
+    }
+    std::vector<std::string> row(std::size_t row) const;
+
+    /// Appends a row; the texts are copied into the arena.
+    void append_row(std::span<const std::string_view> cells);
+    void append_row(std::span<const std::string> cells);
+    void append_row(std::initializer_list<std::string_view> cells) {
+        append_row(std::span<const std::string_view>(cells.begin(), cells.size()));
+    }
+    /// Replaces one existing cell's text.
+    void set_cell(std::size_t row, std::size_t column, std::string_view text);
+    /// Puts the rows in the order of `order` (a permutation of row positions).
+    void reorder_rows(std::span<const std::size_t> order);
+
+    /// Appends a row whose cells are already in the arena (see `adopt_arena`).
+    struct Cell {
+        std::uint64_t offset;
+        std::uint32_t length;
+    };
+    /// Low-level building for readers that parse into a buffer they hand over:
+    /// `arena` becomes the table's text and `append_arena_row` indexes into it.
+    void adopt_arena(std::string arena);
+    void append_arena_row(std::span<const Cell> cells);
+    void reserve(std::size_t rows, std::size_t cells);
+
+    bool operator==(const Table& other) const;
+
+private:
+    std::string arena_;
+    std::vector<Cell> cells_;
+    std::vector<std::size_t> row_starts_{0};
+};
+
+}  // namespace moricca::datasets

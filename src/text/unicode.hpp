@@ -1,0 +1,57 @@
+#pragma once
+// Unicode helpers over UTF-8 std::string. Comparing the bytes of valid UTF-8 texts
+// compares their code points, so plain std::string ordering is code-point ordering.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace moricca::text {
+
+/// True for every character the system treats as white space (U+3000, U+00A0,
+/// U+0085 and U+001C–U+001F included; U+200B and U+FEFF excluded).
+bool is_white_space(char32_t c);
+
+/// True when `s` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view s);
+
+/// Decodes the code point at `pos` of valid UTF-8 and advances `pos` past it.
+char32_t next_code_point(std::string_view s, std::size_t& pos);
+
+/// Appends the UTF-8 form of `c` to `out`.
+void append_utf8(std::string& out, char32_t c);
+
+/// `s` without white space at either end.
+std::string_view strip(std::string_view s);
+
+/// True when `s` holds nothing but white space (or nothing at all).
+bool is_blank(std::string_view s);
+
+/// Full Unicode lower-casing (locale-independent).
+std::string to_lower(std::string_view s);
+
+/// The decimal value 0–9 of any Unicode decimal digit, or -1.
+int digit_value(char32_t c);
+
+/// The first `count` code points of `s` (all of it when shorter).
+std::string_view first_code_points(std::string_view s, std::size_t count);
+
+/// Number of code points in valid UTF-8.
+std::size_t code_point_count(std::string_view s);
+
+/// `s` without a UTF-8 byte-order mark at its very start.
+std::string_view skip_bom(std::string_view s);
+
+/// Splits text into lines; CR LF, LF and a lone CR each end a line. A final line
+/// break does not start another (empty) line.
+std::vector<std::string_view> split_lines(std::string_view s);
+
+/// True when `s` starts with `prefix` / ends with `suffix`.
+inline bool starts_with(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
+inline bool ends_with(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
+
+/// Replaces every occurrence of `from` (non-empty) by `to`.
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
+
+}  // namespace moricca::text

@@ -1,0 +1,114 @@
+#pragma once
+// Dialogs with scripted answers that record everything shown, for tests.
+
+#include <deque>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/dialogs.hpp"
+#include "app/moricca.hpp"
+
+namespace moricca::testing {
+
+class ScriptedDialogs : public app::Dialogs {
+public:
+    struct Message {
+        app::MessageKind kind;
+        std::string title;
+        std::string text;
+    };
+    struct Question {
+        std::string title;
+        std::string text;
+    };
+
+    std::vector<Message> messages;
+    std::vector<Question> questions;
+    std::vector<app::FileDialogRequest> file_requests;
+    std::deque<bool> yes_no_answers;
+    std::deque<std::optional<std::string>> text_answers;
+    std::deque<std::optional<std::filesystem::path>> open_answers;
+    std::deque<std::optional<std::filesystem::path>> save_answers;
+    ai::ReviewRows review_rows;
+    ai::ApproveAction approve;
+    int reviews_shown = 0;
+    int busy_runs = 0;
+    /// When set, run_busy reports the work as cancelled from the start.
+    bool cancel_busy = false;
+
+    void show_message(app::MessageKind kind, const std::string& title,
+                      const std::string& text) override {
+        messages.push_back({kind, title, text});
+    }
+    bool ask_yes_no(const std::string& title, const std::string& text) override {
+        questions.push_back({title, text});
+        if (yes_no_answers.empty()) throw std::logic_error("unexpected question: " + text);
+        bool answer = yes_no_answers.front();
+        yes_no_answers.pop_front();
+        return answer;
+    }
+    std::optional<std::string> ask_text(const std::string& title, const std::string& text,
+                                        const std::string&) override {
+        questions.push_back({title, text});
+        if (text_answers.empty()) throw std::logic_error("unexpected prompt: " + text);
+        auto answer = text_answers.front();
+        text_answers.pop_front();
+        return answer;
+    }
+    std::optional<std::filesystem::path> ask_open_file(const app::FileDialogRequest& r) override {
+        file_requests.push_back(r);
+        if (open_answers.empty()) throw std::logic_error("unexpected open dialog: " + r.title);
+        auto answer = open_answers.front();
+        open_answers.pop_front();
+        return answer;
+    }
+    std::optional<std::filesystem::path> ask_save_file(const app::FileDialogRequest& r) override {
+        file_requests.push_back(r);
+        if (save_answers.empty()) throw std::logic_error("unexpected save dialog: " + r.title);
+        auto answer = save_answers.front();
+        save_answers.pop_front();
+        return answer;
+    }
+    void run_busy(const std::string&, const app::BusyWork& work) override {
+        ++busy_runs;
+        std::atomic<bool> cancelled{cancel_busy};
+        work(cancelled);
+    }
+    void show_review(const ai::ReviewRows& rows, ai::ApproveAction action) override {
+        ++reviews_shown;
+        review_rows = rows;
+        approve = std::move(action);
+    }
+};
+
+/// A temporary folder removed at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    /// Writes `bytes` to a file in the folder and returns its path.
+    std::filesystem::path write(const std::string& name, std::string_view bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+/// An application object over a folder of definition files, with scripted dialogs
+/// and captured console streams.
+struct AppHarness {
+    explicit AppHarness(const std::filesystem::path& dir)
+        : app(dir, dialogs, app::Console{out, err}) {}
+    ScriptedDialogs dialogs;
+    std::ostringstream out;
+    std::ostringstream err;
+    app::Moricca app;
+};
+
+/// Reads a whole file (throws when it cannot).
+std::string slurp(const std::filesystem::path& path);
+
+}  // namespace moricca::testing

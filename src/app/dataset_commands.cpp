@@ -1,12 +1,9 @@
-// Import, selector and project-file commands (stubs until built).
+// Import commands (stubs until built).
 #include "app/moricca.hpp"
 
 namespace moricca::app {
 
 void Moricca::import_csv() { not_available("CSVファイルをインポート"); }
 void Moricca::load_csv_file(const std::filesystem::path&) {}
-void Moricca::open_project() { not_available("プロジェクトを開く"); }
-void Moricca::save_project() { not_available("プロジェクトを保存"); }
-void Moricca::_save_project_to_file(const std::filesystem::path&) {}
 
 }  // namespace moricca::app

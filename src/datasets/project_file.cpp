@@ -1,0 +1,249 @@
+#include "datasets/project_file.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "text/clock.hpp"
+#include "text/files.hpp"
+#include "text/unicode.hpp"
+
+namespace moricca::datasets {
+
+namespace {
+constexpr std::string_view LINE_END = "\r\n";
+
+/// Thrown by the writer for a text that is not valid UTF-8; turned into a
+/// ProjectError that names the dataset.
+struct InvalidText {};
+
+class Writer {
+public:
+    explicit Writer(std::string& out) : out_(out) {}
+
+    void newline(int level) {
+        out_ += LINE_END;
+        out_.append(static_cast<std::size_t>(2 * level), ' ');
+    }
+
+    void quoted(std::string_view s) {
+        static constexpr char HEX[] = "0123456789abcdef";
+        out_ += '"';
+        bool non_ascii = false;
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x80) non_ascii = true;
+            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            out_.append(s, run, i - run);
+            run = i + 1;
+            switch (c) {
+                case '"':
+                    out_ += "\\\"";
+                    break;
+                case '\\':
+                    out_ += "\\\\";
+                    break;
+                case '\b':
+                    out_ += "\\b";
+                    break;
+                case '\f':
+                    out_ += "\\f";
+                    break;
+                case '\n':
+                    out_ += "\\n";
+                    break;
+                case '\r':
+                    out_ += "\\r";
+                    break;
+                case '\t':
+                    out_ += "\\t";
+                    break;
+                default: {
+                    const std::array<char, 6> escape{'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 15]};
+                    out_.append(escape.data(), escape.size());
+                }
+            }
+        }
+        out_.append(s, run);
+        if (non_ascii && !text::is_valid_utf8(s)) throw InvalidText{};
+        out_ += '"';
+    }
+
+    void key(std::string_view name) {
+        quoted(name);
+        out_ += ": ";
+    }
+
+    /// A list of texts at nesting `level` (the level of its brackets).
+    template <class Texts>
+    void text_list(const Texts& texts, int level) {
+        if (texts.empty()) {
+            out_ += "[]";
+            return;
+        }
+        out_ += '[';
+        bool first = true;
+        for (const auto& t : texts) {
+            if (!first) out_ += ',';
+            first = false;
+            newline(level + 1);
+            quoted(t);
+        }
+        newline(level);
+        out_ += ']';
+    }
+
+    void rows(const Table& data, int level) {
+        if (data.empty()) {
+            out_ += "[]";
+            return;
+        }
+        out_ += '[';
+        for (std::size_t r = 0; r < data.row_count(); ++r) {
+            if (r > 0) out_ += ',';
+            newline(level + 1);
+            std::size_t cells = data.cell_count(r);
+            if (cells == 0) {
+                out_ += "[]";
+                continue;
+            }
+            out_ += '[';
+            for (std::size_t c = 0; c < cells; ++c) {
+                if (c > 0) out_ += ',';
+                newline(level + 2);
+                quoted(data.cell(r, c));
+            }
+            newline(level + 1);
+            out_ += ']';
+        }
+        newline(level);
+        out_ += ']';
+    }
+
+    /// Any JSON value kept from a file, in the same layout at nesting `level`.
+    void value(const nlohmann::ordered_json& v, int level) {
+        std::string text;
+        try {
+            text = v.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
+        } catch (const nlohmann::ordered_json::type_error&) {
+            throw InvalidText{};
+        }
+        // dump() escapes control characters inside texts, so every raw LF is a line break.
+        std::size_t start = 0;
+        for (std::size_t lf = text.find('\n'); lf != std::string::npos;
+             lf = text.find('\n', start)) {
+            out_.append(text, start, lf - start);
+            newline(level);
+            start = lf + 1;
+        }
+        out_.append(text, start);
+    }
+
+    void record(const Dataset& d, int level) {
+        static constexpr std::array<std::string_view, 4> BUILT_IN = {"headers", "data", "created",
+                                                                     "hash"};
+        std::vector<std::string_view> written;
+        auto member = [&](std::string_view name) {
+            if (std::find(written.begin(), written.end(), name) != written.end()) return;
+            const std::optional<std::string>* text = name == "created" ? &d.created
+                                                     : name == "hash"  ? &d.hash
+                                                                       : nullptr;
+            bool kept = d.extra.is_object() && d.extra.contains(name);
+            bool present =
+                name == "headers" || name == "data" || (text && text->has_value()) || kept;
+            if (!present) return;
+            out_ += written.empty() ? "{" : ",";
+            written.push_back(name);
+            newline(level + 1);
+            key(name);
+            if (name == "headers") {
+                text_list(d.headers, level + 1);
+            } else if (name == "data") {
+                rows(d.data, level + 1);
+            } else if (text && text->has_value()) {
+                quoted(**text);
+            } else {
+                value(d.extra.find(name).value(), level + 1);
+            }
+        };
+        for (const auto& name : d.member_order) member(name);
+        for (auto name : BUILT_IN) member(name);
+        if (d.extra.is_object())
+            for (const auto& item : d.extra.items()) member(item.key());
+        newline(level);
+        out_ += '}';
+    }
+
+private:
+    std::string& out_;
+};
+
+/// Enough room for the usual document, so the big text grows at most once more.
+std::size_t estimated_size(const Store& store) {
+    std::size_t size = 256;
+    for (const auto& [name, d] : store) {
+        size += name.size() + 256;
+        for (const auto& h : d->headers) size += h.size() + 16;
+        const Table& data = d->data;
+        for (std::size_t r = 0; r < data.row_count(); ++r) {
+            size += 24;
+            for (std::size_t c = 0; c < data.cell_count(r); ++c)
+                size += data.cell(r, c).size() + 16;
+        }
+    }
+    return size;
+}
+}  // namespace
+
+std::string project_file_text(const Store& store, std::string_view saved_at) {
+    std::string out;
+    out.reserve(estimated_size(store));
+    Writer w(out);
+    out += '{';
+    w.newline(1);
+    w.key("datasets");
+    if (store.empty()) {
+        out += "{}";
+    } else {
+        out += '{';
+        bool first = true;
+        for (const auto& [name, d] : store) {
+            if (!first) out += ',';
+            first = false;
+            w.newline(2);
+            try {
+                w.key(name);
+            } catch (const InvalidText&) {
+                throw ProjectError("a dataset name is not valid UTF-8 text");
+            }
+            try {
+                w.record(*d, 2);
+            } catch (const InvalidText&) {
+                throw ProjectError("dataset \"" + name + "\" holds text that is not valid UTF-8");
+            }
+        }
+        w.newline(1);
+        out += '}';
+    }
+    out += ',';
+    w.newline(1);
+    w.key("version");
+    w.quoted(PROJECT_FILE_VERSION);
+    out += ',';
+    w.newline(1);
+    w.key("saved_at");
+    w.quoted(saved_at);
+    w.newline(0);
+    out += '}';
+    return out;
+}
+
+void write_project_file(const std::filesystem::path& path, const Store& store) {
+    text::write_file_atomic(path, project_file_text(store, text::iso_local_now()));
+}
+
+Store read_project_file(const std::filesystem::path& path) {
+    return read_project_text(text::read_file(path));
+}
+
+}  // namespace moricca::datasets

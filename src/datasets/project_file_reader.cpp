@@ -1,0 +1,371 @@
+// Reads a project document with a SAX handler that fills each record's Table
+// directly, so a big project never exists as a JSON tree in memory. Duplicate keys
+// behave as in a parsed tree: the later value wins and the first position stays.
+
+#include <algorithm>
+#include <map>
+
+#include "datasets/project_file.hpp"
+#include "text/unicode.hpp"
+
+namespace moricca::datasets {
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+/// Deepest nesting kept inside one further member; writing deeper values back
+/// would recurse without bound.
+constexpr std::size_t MAX_KEPT_DEPTH = 256;
+
+std::string quoted_name(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+/// Builds one JSON value from SAX events (a further member of a record).
+class ValueBuilder {
+public:
+    bool done() const { return done_; }
+    std::size_t depth() const { return stack_.size(); }
+    Json take() { return std::move(root_); }
+
+    void scalar(Json value) { place(std::move(value)); }
+    void start(Json::value_t type) { stack_.push_back(place(Json(type))); }
+    void key(const std::string& name) { member_ = &(*stack_.back())[name]; }
+    void end() {
+        stack_.pop_back();
+        done_ = stack_.empty();
+    }
+
+private:
+    Json* place(Json value) {
+        if (stack_.empty()) {
+            root_ = std::move(value);
+            done_ = !root_.is_structured();
+            return &root_;
+        }
+        if (stack_.back()->is_array()) {
+            stack_.back()->push_back(std::move(value));
+            return &stack_.back()->back();
+        }
+        *member_ = std::move(value);
+        return member_;
+    }
+
+    Json root_;
+    std::vector<Json*> stack_;
+    Json* member_ = nullptr;
+    bool done_ = false;
+};
+
+enum class Frame { top, datasets, record, headers, data, row };
+enum class State { absent, valid, invalid };
+
+class ProjectReader {
+public:
+    // --- SAX interface -------------------------------------------------------
+    bool null() { return scalar(Json(nullptr)); }
+    bool boolean(bool v) { return scalar(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return scalar(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return scalar(Json(v)); }
+    bool number_float(Json::number_float_t v, const std::string&) { return scalar(Json(v)); }
+    bool binary(Json::binary_t& v) { return scalar(Json(std::move(v))); }
+
+    bool string(std::string& v) {
+        if (skip_ > 0) return true;
+        if (builder_) return scalar(Json(std::move(v)));
+        if (frames_.empty()) return scalar(Json(std::move(v)));
+        switch (frames_.back()) {
+            case Frame::headers:
+                record_.headers.push_back(std::move(v));
+                return true;
+            case Frame::row:
+                if (row_size_ == row_.size()) row_.emplace_back();
+                row_[row_size_++].swap(v);
+                return true;
+            case Frame::record:
+                if (key_ == "created" || key_ == "hash") {
+                    (key_ == "created" ? record_.created : record_.hash) = std::move(v);
+                    record_.extra.erase(key_);
+                    return true;
+                }
+                return scalar(Json(std::move(v)));
+            default:
+                return scalar(Json(std::move(v)));
+        }
+    }
+
+    bool start_object(std::size_t) { return start(Json::value_t::object); }
+    bool start_array(std::size_t) { return start(Json::value_t::array); }
+
+    bool key(std::string& k) {
+        if (skip_ > 0) return true;
+        if (builder_) {
+            builder_->key(k);
+            return true;
+        }
+        key_ = std::move(k);
+        if (frames_.back() == Frame::record &&
+            std::find(record_.member_order.begin(), record_.member_order.end(), key_) ==
+                record_.member_order.end())
+            record_.member_order.push_back(key_);
+        return true;
+    }
+
+    bool end_object() { return end(); }
+    bool end_array() { return end(); }
+
+    bool parse_error(std::size_t, const std::string&, const Json::exception& e) {
+        std::string what = e.what();
+        // "[json.exception.parse_error.101] parse error at ...": keep the readable part.
+        if (what.starts_with("[json.exception.")) {
+            std::size_t close = what.find("] ");
+            if (close != std::string::npos) what.erase(0, close + 2);
+        }
+        failure_ = what;
+        return false;
+    }
+
+    // --- result ----------------------------------------------------------------
+    Store result() {
+        if (failure_) throw ProjectError(*failure_);
+        if (datasets_not_object_) throw ProjectError("\"datasets\" is not an object");
+        for (const auto& [name, record] : store_) {
+            auto error = errors_.find(name);
+            if (error != errors_.end()) throw ProjectError(error->second);
+        }
+        return std::move(store_);
+    }
+
+private:
+    bool fail(std::string reason) {
+        failure_ = std::move(reason);
+        return false;
+    }
+
+    /// Skips the rest of the document up to the end of the `opened` container that
+    /// has just started (0 or 1) and of the innermost `enclosing` frames.
+    bool skip(int opened, int enclosing) {
+        skip_ = opened + enclosing;
+        frames_.resize(frames_.size() - static_cast<std::size_t>(enclosing));
+        return true;
+    }
+
+    void set_error(std::string error) { errors_[record_name_] = std::move(error); }
+
+    void bad_headers() {
+        headers_ = State::invalid;
+        record_.headers.clear();
+    }
+    void bad_data() {
+        data_ = State::invalid;
+        record_.data = Table{};
+    }
+
+    void begin_record() {
+        record_ = Dataset{};
+        record_name_ = key_;
+        headers_ = data_ = State::absent;
+    }
+
+    void finish_record() {
+        std::string name = quoted_name(record_name_);
+        if (headers_ != State::valid)
+            set_error("dataset " + name + ": \"headers\" is " +
+                      (headers_ == State::absent ? "missing" : "not a list of texts"));
+        else if (data_ != State::valid)
+            set_error("dataset " + name + ": \"data\" is " +
+                      (data_ == State::absent ? "missing" : "not a list of rows of texts"));
+        else
+            errors_.erase(record_name_);
+        store_.put(record_name_, std::move(record_));
+    }
+
+    /// A record that is not an object still takes its place, as a later duplicate
+    /// would keep that place.
+    void not_a_record() {
+        errors_[key_] = "dataset " + quoted_name(key_) + " is not an object";
+        store_.put(key_, Dataset{});
+    }
+
+    void keep_member(Json value) {
+        if (key_ == "created") record_.created.reset();
+        if (key_ == "hash") record_.hash.reset();
+        record_.extra[key_] = std::move(value);
+    }
+
+    bool scalar(Json value) {
+        if (skip_ > 0) return true;
+        if (builder_) {
+            builder_->scalar(std::move(value));
+            return true;
+        }
+        if (frames_.empty()) return fail("the top level is not an object");
+        switch (frames_.back()) {
+            case Frame::top:
+                if (key_ == "datasets") {
+                    store_.clear();
+                    errors_.clear();
+                    datasets_not_object_ = true;
+                }
+                return true;
+            case Frame::datasets:
+                not_a_record();
+                return true;
+            case Frame::record:
+                if (key_ == "headers")
+                    bad_headers();
+                else if (key_ == "data")
+                    bad_data();
+                else
+                    keep_member(std::move(value));
+                return true;
+            case Frame::headers:
+                bad_headers();
+                return skip(0, 1);
+            case Frame::data:
+                bad_data();
+                return skip(0, 1);
+            case Frame::row:
+                bad_data();
+                return skip(0, 2);
+        }
+        return true;
+    }
+
+    bool start(Json::value_t type) {
+        if (skip_ > 0) {
+            ++skip_;
+            return true;
+        }
+        if (builder_) {
+            if (builder_->depth() >= MAX_KEPT_DEPTH)
+                return fail("dataset " + quoted_name(record_name_) + ": member " +
+                            quoted_name(key_) + " is nested too deeply");
+            builder_->start(type);
+            return true;
+        }
+        bool is_array = type == Json::value_t::array;
+        if (frames_.empty()) {
+            if (is_array) return fail("the top level is not an object");
+            frames_.push_back(Frame::top);
+            return true;
+        }
+        switch (frames_.back()) {
+            case Frame::top:
+                if (key_ != "datasets") return skip(1, 0);
+                // A repeated "datasets" member replaces the earlier one.
+                store_.clear();
+                errors_.clear();
+                datasets_not_object_ = is_array;
+                if (is_array) return skip(1, 0);
+                frames_.push_back(Frame::datasets);
+                return true;
+            case Frame::datasets:
+                if (is_array) {
+                    not_a_record();
+                    return skip(1, 0);
+                }
+                begin_record();
+                frames_.push_back(Frame::record);
+                return true;
+            case Frame::record:
+                if (key_ == "headers" || key_ == "data") {
+                    if (!is_array) {
+                        key_ == "headers" ? bad_headers() : bad_data();
+                        return skip(1, 0);
+                    }
+                    if (key_ == "headers") {
+                        record_.headers.clear();
+                        headers_ = State::invalid;  // until its closing bracket
+                        frames_.push_back(Frame::headers);
+                    } else {
+                        record_.data = Table{};
+                        data_ = State::invalid;
+                        frames_.push_back(Frame::data);
+                    }
+                    return true;
+                }
+                builder_.emplace();
+                builder_->start(type);
+                return true;
+            case Frame::headers:
+                bad_headers();
+                return skip(1, 1);
+            case Frame::data:
+                if (!is_array) {
+                    bad_data();
+                    return skip(1, 1);
+                }
+                row_size_ = 0;
+                frames_.push_back(Frame::row);
+                return true;
+            case Frame::row:
+                bad_data();
+                return skip(1, 2);
+        }
+        return true;
+    }
+
+    bool end() {
+        if (skip_ > 0) {
+            --skip_;
+            return true;
+        }
+        if (builder_) {
+            builder_->end();
+            if (builder_->done()) {
+                keep_member(builder_->take());
+                builder_.reset();
+            }
+            return true;
+        }
+        Frame frame = frames_.back();
+        frames_.pop_back();
+        switch (frame) {
+            case Frame::record:
+                finish_record();
+                break;
+            case Frame::headers:
+                headers_ = State::valid;
+                break;
+            case Frame::data:
+                data_ = State::valid;
+                break;
+            case Frame::row:
+                record_.data.append_row(std::span<const std::string>(row_.data(), row_size_));
+                break;
+            case Frame::top:
+            case Frame::datasets:
+                break;
+        }
+        return true;
+    }
+
+    std::vector<Frame> frames_;
+    int skip_ = 0;
+    std::optional<ValueBuilder> builder_;
+    std::string key_;
+
+    Store store_;
+    std::map<std::string, std::string> errors_;
+    bool datasets_not_object_ = false;
+    std::optional<std::string> failure_;
+
+    Dataset record_;
+    std::string record_name_;
+    State headers_ = State::absent;
+    State data_ = State::absent;
+    std::vector<std::string> row_;
+    std::size_t row_size_ = 0;
+};
+}  // namespace
+
+Store read_project_text(std::string_view bytes) {
+    if (bytes.starts_with(UTF8_BOM))
+        throw ProjectError("the file starts with a UTF-8 byte-order mark");
+    if (!text::is_valid_utf8(bytes)) throw ProjectError("the file is not valid UTF-8 text");
+    ProjectReader reader;
+    Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &reader);
+    return reader.result();
+}
+
+}  // namespace moricca::datasets

@@ -1,0 +1,303 @@
+#include "app/gui/main_window.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <exception>
+#include <ostream>
+
+#include "app/gui/fonts.hpp"
+#include "app/gui/sheet_model.hpp"
+#include "app/gui/sheet_view.hpp"
+#include "app/window_geometry.hpp"
+
+namespace moricca::app::gui {
+
+namespace {
+
+constexpr const char* DATASET_BAR_BACKGROUND = "#2c3e50";
+constexpr const char* AI_BAR_BACKGROUND = "#ecf0f1";
+constexpr const char* COLUMN_ROW_BACKGROUND = "#f0f0f0";
+
+QString qt_text(const std::string& s) { return QString::fromStdString(s); }
+
+void fill_background(QWidget* widget, const char* colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(colour));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+/// A band across the window: the background, `vertical` pixels above and below and
+/// items 5 pixels apart from each other and from the left edge.
+QHBoxLayout* band_layout(QWidget* band, const char* colour, int vertical) {
+    fill_background(band, colour);
+    auto* layout = new QHBoxLayout(band);
+    layout->setContentsMargins(5, vertical, 5, vertical);
+    layout->setSpacing(10);
+    return layout;
+}
+
+QComboBox* read_only_combo(int width_in_chars) {
+    auto* combo = new QComboBox;
+    combo->setEditable(false);
+    combo->setMinimumContentsLength(width_in_chars);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return combo;
+}
+
+// A check box label shows '&' as a shortcut marker unless it is doubled.
+QString literal_label(const std::string& s) { return qt_text(s).replace('&', "&&"); }
+
+}  // namespace
+
+MainWindow::MainWindow(Moricca& app, QWidget* parent) : QMainWindow(parent), app_(app) {
+    setAcceptDrops(false);
+    build_menu_bar();
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(build_dataset_toolbar());
+    layout->addWidget(build_ai_toolbar());
+    status_label_ = new QLabel;
+    status_label_->setObjectName("status_label");
+    status_label_->setTextFormat(Qt::PlainText);
+    status_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    status_label_->setContentsMargins(10, 5, 10, 5);
+    layout->addWidget(status_label_);
+    layout->addWidget(build_column_row());
+    layout->addWidget(build_sheet_area(), 1);
+    setCentralWidget(central);
+    resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+
+    app_.set_listener(this);
+    title_changed();
+    status_changed();
+    dataset_selector_changed();
+    sheet_changed();
+}
+
+MainWindow::~MainWindow() { app_.set_listener(nullptr); }
+
+void MainWindow::place_on_screen() {
+    resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect area = screen->geometry();
+    WindowPosition position = centred_window_position(area.width(), area.height());
+    move(area.x() + position.x, area.y() + position.y);
+}
+
+void MainWindow::run_command(const std::string& label, const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& error) {
+        app_.console().err << "コマンド「" << label << "」でエラー: " << error.what() << std::endl;
+    } catch (...) {
+        app_.console().err << "コマンド「" << label << "」でエラー" << std::endl;
+    }
+}
+
+void MainWindow::build_menu_bar() {
+    QMenuBar* bar = menuBar();
+    auto add = [this](auto* target, const std::string& label, std::function<void()> command) {
+        QAction* action = target->addAction(qt_text(label));
+        connect(action, &QAction::triggered, this,
+                [this, label, command = std::move(command)] { run_command(label, command); });
+    };
+    auto na = [this](const std::string& label) {
+        return [this, label] { app_.not_available(label); };
+    };
+
+    QMenu* file = bar->addMenu("ファイル");
+    add(file, "プロジェクトを開く", [this] { app_.open_project(); });
+    add(file, "プロジェクトを保存", [this] { app_.save_project(); });
+    QMenu* import = bar->addMenu("インポート");
+    add(import, "CSVファイルをインポート", [this] { app_.import_csv(); });
+    QMenu* exports = bar->addMenu("エクスポート");
+    for (const char* label :
+         {"選択列のCSVエクスポート", "現在のシートをエクスポート", "科目別集計のエクスポート"})
+        add(exports, label, na(label));
+    add(bar, "読み込み", [this] { app_.reload_definition_files(); });
+    add(bar, "科目整頓", na("科目整頓"));
+}
+
+QPushButton* MainWindow::command_button(const QString& text, const char* background,
+                                        std::function<void()> command) {
+    auto* button = new QPushButton(text);
+    QColor colour(background);
+    button->setStyleSheet(
+        QString("QPushButton { background-color: %1; color: white; border: none;"
+                " padding: 5px 10px; }"
+                " QPushButton:hover { background-color: %2; }"
+                " QPushButton:pressed { background-color: %3; }")
+            .arg(colour.name(), colour.lighter(110).name(), colour.darker(115).name()));
+    connect(button, &QPushButton::clicked, this,
+            [this, label = text.toStdString(), command = std::move(command)] {
+                run_command(label, command);
+            });
+    return button;
+}
+
+QWidget* MainWindow::build_dataset_toolbar() {
+    auto* band = new QWidget;
+    band->setObjectName("dataset_toolbar");
+    QHBoxLayout* layout = band_layout(band, DATASET_BAR_BACKGROUND, 10);
+    auto* label = new QLabel("データセット:");
+    label->setStyleSheet("QLabel { color: white; }");
+    layout->addWidget(label);
+    dataset_combo_ = read_only_combo(30);
+    dataset_combo_->setObjectName("dataset_combo");
+    connect(dataset_combo_, &QComboBox::activated, this, [this](int index) {
+        run_command("データセット選択", [this, index] {
+            app_.set_dataset_combo_text(dataset_combo_->itemText(index).toStdString());
+            app_.on_dataset_change();
+        });
+    });
+    layout->addWidget(dataset_combo_);
+    struct Entry {
+        const char* text;
+        const char* background;
+    };
+    for (Entry entry : {Entry{"名前変更", "#3498db"}, Entry{"削除", "#e74c3c"},
+                        Entry{"整頓", "#f39c12"}, Entry{"全て表示", "#16a085"}}) {
+        std::string label = entry.text;
+        layout->addWidget(command_button(entry.text, entry.background,
+                                         [this, label] { app_.not_available(label); }));
+    }
+    layout->addStretch(1);
+    return band;
+}
+
+QWidget* MainWindow::build_ai_toolbar() {
+    auto* band = new QWidget;
+    band->setObjectName("ai_toolbar");
+    QHBoxLayout* layout = band_layout(band, AI_BAR_BACKGROUND, 10);
+    layout->addWidget(new QLabel("AIモデル:"));
+    model_combo_ = read_only_combo(20);
+    model_combo_->setObjectName("ai_model");
+    for (const auto& model : AI_MODELS) model_combo_->addItem(qt_text(model));
+    model_combo_->setCurrentIndex(-1);
+    connect(model_combo_, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { app_.ai_model = text.toStdString(); });
+    layout->addWidget(model_combo_);
+    layout->addWidget(command_button("未分類をAI分類", "#e67e22",
+                                     [this] { app_.classify_unclassified_with_ai(); }));
+    layout->addStretch(1);
+    return band;
+}
+
+QWidget* MainWindow::build_column_row() {
+    auto* row = new QWidget;
+    row->setObjectName("checkbox_frame");
+    fill_background(row, COLUMN_ROW_BACKGROUND);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(5, 5, 0, 5);
+    layout->setSpacing(5);
+    auto* label = new QLabel("列選択:");
+    label->setFont(arial(9, true));
+    layout->addWidget(label);
+    checkbox_container_ = new QWidget;
+    checkbox_container_->setObjectName("checkbox_container");
+    // The boxes sit on a strip of their natural width inside the container, so many
+    // columns neither widen the window nor squeeze the labels: the rest is cut off.
+    checkbox_container_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    checkbox_strip_ = new QWidget(checkbox_container_);
+    checkbox_layout_ = new QHBoxLayout(checkbox_strip_);
+    checkbox_layout_->setContentsMargins(3, 0, 3, 0);
+    checkbox_layout_->setSpacing(6);
+    checkbox_layout_->setSizeConstraint(QLayout::SetFixedSize);
+    QCheckBox probe("科目");
+    probe.setFont(arial(8));
+    checkbox_container_->setFixedHeight(probe.sizeHint().height());
+    layout->addWidget(checkbox_container_, 1);
+    return row;
+}
+
+QWidget* MainWindow::build_sheet_area() {
+    auto* area = new QWidget;
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(10, 10, 10, 10);
+    sheet_view_ = new SheetView;
+    sheet_view_->setObjectName("tree");
+    sheet_model_ = new SheetModel(app_, this);
+    sheet_view_->setModel(sheet_model_);
+    layout->addWidget(sheet_view_);
+
+    connect(sheet_view_, &SheetView::csv_files_dropped, this, &MainWindow::import_dropped);
+    connect(sheet_view_, &SheetView::heading_clicked, this,
+            [this](int) { run_command("並べ替え", [this] { app_.not_available("並べ替え"); }); });
+    connect(sheet_view_, &SheetView::cell_double_clicked, this, [this](int, int) {
+        run_command("セルの編集", [this] { app_.not_available("セルの編集"); });
+    });
+    return area;
+}
+
+void MainWindow::import_dropped(const QStringList& paths) {
+    for (const QString& path : paths) {
+        std::filesystem::path file(QFile::encodeName(path).toStdString());
+        // One failed import must not stop the next.
+        run_command("ドロップ", [this, &file] { app_.load_csv_file(file); });
+    }
+}
+
+void MainWindow::status_changed() {
+    const StatusLine& status = app_.status();
+    status_label_->setText(qt_text(status.text));
+    fill_background(status_label_, status.background.c_str());
+}
+
+void MainWindow::repaint_now() { status_label_->repaint(); }
+
+void MainWindow::title_changed() { setWindowTitle(qt_text(app_.window_title())); }
+
+void MainWindow::dataset_selector_changed() {
+    QSignalBlocker block(dataset_combo_);
+    const auto& names = app_.dataset_combo_names();
+    bool same = dataset_combo_->count() == static_cast<int>(names.size());
+    for (int i = 0; same && i < dataset_combo_->count(); ++i)
+        same = dataset_combo_->itemText(i) == qt_text(names[static_cast<std::size_t>(i)]);
+    // Left alone when unchanged: this runs inside the selector's own selection signal.
+    if (!same) {
+        dataset_combo_->clear();
+        for (const auto& name : names) dataset_combo_->addItem(qt_text(name));
+    }
+    QString shown = qt_text(app_.dataset_combo_text());
+    int index = dataset_combo_->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    dataset_combo_->setCurrentIndex(index);
+    // A read-only selector can still be told to show a name that is not in its list.
+    dataset_combo_->setPlaceholderText(index < 0 ? shown : QString());
+}
+
+void MainWindow::sheet_changed() {
+    sheet_model_->reload();
+    rebuild_column_checkboxes();
+}
+
+void MainWindow::rebuild_column_checkboxes() {
+    for (QCheckBox* box : column_checkboxes_) delete box;
+    column_checkboxes_.clear();
+    const auto& columns = app_.sheet().columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        auto* box = new QCheckBox(literal_label(columns[i]));
+        box->setFont(arial(8));
+        box->setChecked(i < app_.column_checkboxes.size() && app_.column_checkboxes[i]);
+        connect(box, &QCheckBox::toggled, this, [this, i](bool on) {
+            if (i < app_.column_checkboxes.size()) app_.column_checkboxes[i] = on;
+        });
+        checkbox_layout_->addWidget(box);
+        column_checkboxes_.push_back(box);
+    }
+    checkbox_layout_->activate();
+    checkbox_strip_->setVisible(!column_checkboxes_.empty());
+}
+
+}  // namespace moricca::app::gui

@@ -1,0 +1,72 @@
+#pragma once
+// The main window: menu bar, the two toolbars, the status line, the column-selection
+// row and the sheet. It shows the application's state and forwards every user action
+// to the application object; it decides nothing itself.
+
+#include <QMainWindow>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/moricca.hpp"
+#include "app/view.hpp"
+
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace moricca::app::gui {
+
+class SheetModel;
+class SheetView;
+
+class MainWindow : public QMainWindow, public ViewListener {
+    Q_OBJECT
+public:
+    explicit MainWindow(Moricca& app, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    /// Size 1200 x 800, centred on the primary screen as start-up places it.
+    void place_on_screen();
+
+    void status_changed() override;
+    void repaint_now() override;
+    void title_changed() override;
+    void dataset_selector_changed() override;
+    void sheet_changed() override;
+
+    SheetView* sheet_view() const { return sheet_view_; }
+    SheetModel* sheet_model() const { return sheet_model_; }
+    QLabel* status_label() const { return status_label_; }
+    QComboBox* dataset_combo() const { return dataset_combo_; }
+    QComboBox* model_combo() const { return model_combo_; }
+    const std::vector<QCheckBox*>& column_checkboxes() const { return column_checkboxes_; }
+
+private:
+    void build_menu_bar();
+    QWidget* build_dataset_toolbar();
+    QWidget* build_ai_toolbar();
+    QWidget* build_column_row();
+    QWidget* build_sheet_area();
+    QPushButton* command_button(const QString& text, const char* background,
+                                std::function<void()> command);
+    void rebuild_column_checkboxes();
+    void import_dropped(const QStringList& paths);
+    /// Runs a command; an error it lets escape goes to the console and the window goes on.
+    void run_command(const std::string& label, const std::function<void()>& command);
+
+    Moricca& app_;
+    QComboBox* dataset_combo_ = nullptr;
+    QComboBox* model_combo_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    QWidget* checkbox_container_ = nullptr;
+    QWidget* checkbox_strip_ = nullptr;
+    QHBoxLayout* checkbox_layout_ = nullptr;
+    std::vector<QCheckBox*> column_checkboxes_;
+    SheetView* sheet_view_ = nullptr;
+    SheetModel* sheet_model_ = nullptr;
+};
+
+}  // namespace moricca::app::gui

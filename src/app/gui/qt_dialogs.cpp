@@ -1,0 +1,126 @@
+#include "app/gui/qt_dialogs.hpp"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <exception>
+#include <thread>
+
+#include "ai/gui/review_dialog.hpp"
+#include "app/gui/busy_dialog.hpp"
+
+namespace moricca::app::gui {
+
+namespace {
+
+QString qt_text(const std::string& s) { return QString::fromStdString(s); }
+
+QMessageBox::Icon icon_of(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::error:
+            return QMessageBox::Critical;
+        case MessageKind::warning:
+            return QMessageBox::Warning;
+        case MessageKind::information:
+            break;
+    }
+    return QMessageBox::Information;
+}
+
+}  // namespace
+
+QStringList file_dialog_filters(const std::vector<FileType>& types) {
+    QStringList filters;
+    for (const auto& type : types) {
+        // "*.*" means every file, also those without a dot in their names.
+        QString pattern = type.pattern == "*.*" ? QString("*") : qt_text(type.pattern);
+        filters.push_back(QString("%1 (%2)").arg(qt_text(type.label), pattern));
+    }
+    return filters;
+}
+
+QWidget* QtDialogs::owner() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return main_window_;
+}
+
+void QtDialogs::show_message(MessageKind kind, const std::string& title, const std::string& text) {
+    QMessageBox box(icon_of(kind), qt_text(title), qt_text(text), QMessageBox::Ok, owner());
+    // Texts carry file and shop names: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool QtDialogs::ask_yes_no(const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::Question, qt_text(title), qt_text(text),
+                    QMessageBox::Yes | QMessageBox::No, owner());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtDialogs::ask_text(const std::string& title, const std::string& prompt,
+                                               const std::string& initial) {
+    QInputDialog dialog(owner());
+    dialog.setWindowTitle(qt_text(title));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(qt_text(prompt));
+    dialog.setTextValue(qt_text(initial));
+    for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
+}
+
+std::optional<std::filesystem::path> QtDialogs::ask_file(const FileDialogRequest& request,
+                                                         bool save) {
+    QFileDialog dialog(owner(), qt_text(request.title),
+                       QFile::decodeName(request.start_dir.string().c_str()));
+    dialog.setNameFilters(file_dialog_filters(request.types));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QString suffix = qt_text(request.default_extension);
+    if (suffix.startsWith('.')) suffix.remove(0, 1);
+    if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
+    return std::filesystem::path(QFile::encodeName(files.front()).toStdString());
+}
+
+std::optional<std::filesystem::path> QtDialogs::ask_open_file(const FileDialogRequest& request) {
+    return ask_file(request, false);
+}
+
+std::optional<std::filesystem::path> QtDialogs::ask_save_file(const FileDialogRequest& request) {
+    return ask_file(request, true);
+}
+
+void QtDialogs::run_busy(const std::string& text, const BusyWork& work) {
+    std::atomic<bool> cancelled{false};
+    BusyDialog dialog(qt_text(text), cancelled, owner());
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work(cancelled);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued: the dialog's own loop picks it up, even when the work was quick.
+        QMetaObject::invokeMethod(
+            &dialog, [&dialog] { dialog.finish(); }, Qt::QueuedConnection);
+    });
+    dialog.exec();
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void QtDialogs::show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) {
+    auto* dialog = new ai::gui::ReviewDialog(rows, std::move(approve), main_window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+}  // namespace moricca::app::gui

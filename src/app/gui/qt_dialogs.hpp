@@ -1,0 +1,38 @@
+#pragma once
+// Message boxes, questions, prompts, file dialogs, the busy wait and the review
+// dialog, with Qt widgets.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/dialogs.hpp"
+
+namespace moricca::app::gui {
+
+class QtDialogs : public Dialogs {
+public:
+    /// Boxes belong to the open modal window if there is one, else to `main_window`.
+    void set_main_window(QWidget* main_window) { main_window_ = main_window; }
+
+    void show_message(MessageKind kind, const std::string& title, const std::string& text) override;
+    bool ask_yes_no(const std::string& title, const std::string& text) override;
+    std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
+                                        const std::string& initial) override;
+    std::optional<std::filesystem::path> ask_open_file(const FileDialogRequest& request) override;
+    std::optional<std::filesystem::path> ask_save_file(const FileDialogRequest& request) override;
+    void run_busy(const std::string& text, const BusyWork& work) override;
+    void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) override;
+
+    /// The window a new box belongs to.
+    QWidget* owner() const;
+
+private:
+    std::optional<std::filesystem::path> ask_file(const FileDialogRequest& request, bool save);
+
+    QPointer<QWidget> main_window_;
+};
+
+/// The name filters of a file dialog, in order ("CSV files (*.csv)").
+QStringList file_dialog_filters(const std::vector<FileType>& types);
+
+}  // namespace moricca::app::gui

@@ -1,0 +1,81 @@
+#include "app/gui/sheet_model.hpp"
+
+#include <QBrush>
+#include <QColor>
+#include <limits>
+
+#include "app/gui/fonts.hpp"
+
+namespace moricca::app::gui {
+
+namespace {
+QString qt_text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+int clamp_to_int(std::size_t n) {
+    return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
+}
+}  // namespace
+
+SheetModel::SheetModel(const Moricca& app, QObject* parent)
+    : QAbstractTableModel(parent), app_(app) {
+    reload();
+}
+
+void SheetModel::reload() {
+    beginResetModel();
+    const Sheet& sheet = app_.sheet();
+    rows_ = sheet.dataset ? clamp_to_int(sheet.row_count()) : 0;
+    columns_ = clamp_to_int(sheet.column_count());
+    endResetModel();
+}
+
+int SheetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int SheetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns_;
+}
+
+// The drawing can change under the model only inside a command, before it tells the
+// window; a paint in between (a message box) must still not read past its end.
+bool SheetModel::holds(int row, int column) const {
+    const Sheet& sheet = app_.sheet();
+    return sheet.dataset && row >= 0 && column >= 0 &&
+           static_cast<std::size_t>(row) < sheet.row_count() &&
+           static_cast<std::size_t>(row) < sheet.row_account.size() &&
+           static_cast<std::size_t>(column) < sheet.column_count();
+}
+
+QVariant SheetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !holds(index.row(), index.column())) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return qt_text(app_.sheet().cell(static_cast<std::size_t>(index.row()),
+                                             static_cast<std::size_t>(index.column())));
+        case Qt::BackgroundRole:
+            return QBrush(QColor(index.row() % 2 == 0 ? ROW_EVEN_BACKGROUND : ROW_ODD_BACKGROUND));
+        default:
+            return {};
+    }
+}
+
+QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) {
+        const auto& headings = app_.sheet().headings;
+        if (role == Qt::DisplayRole && section >= 0 &&
+            static_cast<std::size_t>(section) < headings.size())
+            return qt_text(headings[static_cast<std::size_t>(section)]);
+        return {};
+    }
+    switch (role) {
+        case Qt::DisplayRole:
+            return QString::number(section + 1);
+        case Qt::BackgroundRole:
+            return QBrush(QColor(section % 2 == 0 ? ROW_EVEN_BACKGROUND : ROW_ODD_BACKGROUND));
+        default:
+            return {};
+    }
+}
+
+}  // namespace moricca::app::gui

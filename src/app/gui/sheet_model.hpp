@@ -1,0 +1,35 @@
+#pragma once
+// The sheet's rows as a Qt model over the application's current drawing. Only the
+// cells the view asks for are turned into text, so a million rows cost nothing up front.
+
+#include <QAbstractTableModel>
+
+#include "app/moricca.hpp"
+
+namespace moricca::app::gui {
+
+inline constexpr const char* ROW_EVEN_BACKGROUND = "#e6f3ff";
+inline constexpr const char* ROW_ODD_BACKGROUND = "white";
+
+class SheetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit SheetModel(const Moricca& app, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    /// Takes up the application's new drawing (after a redraw or a clear).
+    void reload();
+
+private:
+    bool holds(int row, int column) const;
+
+    const Moricca& app_;
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
+}  // namespace moricca::app::gui

@@ -1,0 +1,431 @@
+#include "app/gui/main_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+#include "app/gui/sheet_model.hpp"
+#include "app/gui/sheet_view.hpp"
+#include "app/window_geometry.hpp"
+#include "support/scripted_dialogs.hpp"
+
+namespace moricca::app::gui {
+namespace {
+
+using testing::AppHarness;
+using testing::TempDir;
+using Names = std::vector<std::string>;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::vector<std::string> texts(const QList<QAction*>& actions) {
+    std::vector<std::string> out;
+    for (QAction* action : actions)
+        if (!action->isSeparator()) out.push_back(action->text().toStdString());
+    return out;
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness = std::make_unique<AppHarness>(dir.path());
+        window = std::make_unique<MainWindow>(app());
+    }
+    void TearDown() override {
+        window.reset();
+        harness.reset();
+    }
+
+    Moricca& app() { return harness->app; }
+    testing::ScriptedDialogs& dialogs() { return harness->dialogs; }
+    SheetModel& model() { return *window->sheet_model(); }
+
+    /// Puts a dataset into the store, makes it current and redraws.
+    void show_dataset(const std::string& name, std::vector<std::string> headers,
+                      const std::vector<std::vector<std::string>>& rows) {
+        datasets::Dataset record;
+        record.headers = std::move(headers);
+        record.data = datasets::Table(rows);
+        app().datasets.put(name, std::move(record));
+        app().current_dataset = name;
+        app().render_table();
+    }
+
+    std::string heading(int column) {
+        return model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+    }
+    std::string cell(int row, int column) {
+        return model().data(model().index(row, column), Qt::DisplayRole).toString().toStdString();
+    }
+    std::vector<std::string> headings() {
+        std::vector<std::string> out;
+        for (int c = 0; c < model().columnCount(); ++c) out.push_back(heading(c));
+        return out;
+    }
+
+    /// A drag entering `target` and dropped there. Qt hands the drop only to a widget
+    /// that accepted the drag's entry, as in a real drag from the desktop.
+    void drop_on(QWidget* target, QMimeData* mime) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        settle();
+    }
+
+    TempDir dir;
+    std::unique_ptr<AppHarness> harness;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
+    QList<QAction*> bar = window->menuBar()->actions();
+    EXPECT_EQ(texts(bar),
+              (Names{"ファイル", "インポート", "エクスポート", "読み込み", "科目整頓"}));
+    ASSERT_EQ(bar.size(), 5);
+    ASSERT_NE(bar[0]->menu(), nullptr);
+    EXPECT_EQ(texts(bar[0]->menu()->actions()),
+              (Names{"プロジェクトを開く", "プロジェクトを保存"}));
+    ASSERT_NE(bar[1]->menu(), nullptr);
+    EXPECT_EQ(texts(bar[1]->menu()->actions()), (Names{"CSVファイルをインポート"}));
+    ASSERT_NE(bar[2]->menu(), nullptr);
+    EXPECT_EQ(texts(bar[2]->menu()->actions()),
+              (Names{"選択列のCSVエクスポート", "現在のシートをエクスポート",
+                     "科目別集計のエクスポート"}));
+    EXPECT_EQ(bar[3]->menu(), nullptr);
+    EXPECT_EQ(bar[4]->menu(), nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(bar[i]->menu()->isTearOffEnabled());
+}
+
+TEST_F(MainWindowTest, ToolbarsCarryTheirLabelsButtonsAndSelectors) {
+    Names buttons;
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        buttons.push_back(button->text().toStdString());
+    EXPECT_EQ(buttons, (Names{"名前変更", "削除", "整頓", "全て表示", "未分類をAI分類"}));
+
+    Names labels;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label != window->status_label()) labels.push_back(label->text().toStdString());
+    EXPECT_EQ(labels, (Names{"データセット:", "AIモデル:", "列選択:"}));
+
+    EXPECT_EQ(window->windowTitle().toStdString(), "Moricca");
+    EXPECT_EQ(window->dataset_combo()->count(), 0);
+    EXPECT_FALSE(window->dataset_combo()->isEditable());
+    EXPECT_FALSE(window->model_combo()->isEditable());
+}
+
+TEST_F(MainWindowTest, ModelSelectorOffersTheModelsWithNothingChosen) {
+    QComboBox* combo = window->model_combo();
+    Names items;
+    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+    EXPECT_EQ(items, AI_MODELS);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(app().ai_model, "");
+
+    combo->setCurrentIndex(2);
+    EXPECT_EQ(app().ai_model, "gpt-5-nano");
+}
+
+TEST_F(MainWindowTest, StatusLineShowsTextAndColourOfTheApplication) {
+    QLabel* status = window->status_label();
+    EXPECT_EQ(status->text().toStdString(), app().status().text);
+    EXPECT_EQ(status->palette().color(QPalette::Window), QColor(COLOUR_NOTICE));
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+
+    app().set_status("<b>失敗</b>", COLOUR_ERROR);
+    EXPECT_EQ(status->text().toStdString(), "<b>失敗</b>");
+    EXPECT_EQ(status->palette().color(QPalette::Window), QColor(COLOUR_ERROR));
+    // Text alone keeps the colour.
+    app().set_status("次");
+    EXPECT_EQ(status->text().toStdString(), "次");
+    EXPECT_EQ(status->palette().color(QPalette::Window), QColor(COLOUR_ERROR));
+}
+
+TEST_F(MainWindowTest, TitleFollowsTheApplication) {
+    app().set_window_title("Moricca - 2024.moricca");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Moricca - 2024.moricca");
+}
+
+TEST_F(MainWindowTest, PlacedCentredOnTheScreenAt1200By800) {
+    window->place_on_screen();
+    EXPECT_EQ(window->size(), QSize(1200, 800));
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    WindowPosition expected = centred_window_position(screen.width(), screen.height());
+    EXPECT_EQ(window->pos(), QPoint(screen.x() + expected.x, screen.y() + expected.y));
+}
+
+TEST_F(MainWindowTest, SheetShowsComputedAccountColumnRowNumbersAndZebra) {
+    dir.write("kamoku.txt", "[通信費=Amazon]\n");
+    app().start_up();
+    show_dataset("card", {"日付", "摘要", "金額"},
+                 {{"2024/01/01", "Amazon Web Services", "1200"},
+                  {"2024/01/02", "謎の店", "300", "余分"},
+                  {"2024/01/03"}});
+
+    EXPECT_EQ(headings(), (Names{"科目", "日付", "摘要", "金額"}));
+    ASSERT_EQ(model().rowCount(), 3);
+    EXPECT_EQ(cell(0, 0), app()._format_kamoku_with_symbol("通信費"));
+    EXPECT_NE(cell(0, 0), "通信費");  // drawn with its symbol
+    EXPECT_EQ(cell(1, 0), "未分類");
+    EXPECT_EQ(cell(0, 2), "Amazon Web Services");
+    // More cells than columns: the extra cell is not shown; a short row shows blanks.
+    EXPECT_EQ(cell(1, 3), "300");
+    EXPECT_EQ(cell(2, 1), "2024/01/03");
+    EXPECT_EQ(cell(2, 2), "");
+    EXPECT_EQ(cell(2, 3), "");
+
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(model().headerData(row, Qt::Vertical, Qt::DisplayRole).toString().toStdString(),
+                  std::to_string(row + 1));
+        QColor expected(row % 2 == 0 ? "#e6f3ff" : "white");
+        EXPECT_EQ(model().data(model().index(row, 1), Qt::BackgroundRole).value<QBrush>().color(),
+                  expected)
+            << "row " << row;
+    }
+    EXPECT_EQ(window->status_label()->text().toStdString(), "「card」を表示中 (3行, 1行分類済み)");
+}
+
+TEST_F(MainWindowTest, HeadingsCarryTheSortMarker) {
+    app().sort_column_index = 2;
+    app().sort_order = "desc";
+    show_dataset("a", {"日付", "摘要", "金額"}, {{"1", "2", "3"}});
+    EXPECT_EQ(headings(), (Names{"科目", "日付", "摘要 ▼", "金額"}));
+
+    app().sort_column_index = 0;
+    app().sort_order = "asc";
+    app().render_table();
+    EXPECT_EQ(headings(), (Names{"科目 ▲", "日付", "摘要", "金額"}));
+}
+
+TEST_F(MainWindowTest, OwnAccountColumnIsShownInPlaceWithItsSymbol) {
+    show_dataset("own", {"日付", "金額", "科目"}, {{"1", "2", "食費"}, {"3", "4"}});
+    EXPECT_EQ(headings(), (Names{"日付", "金額", "科目"}));
+    EXPECT_EQ(cell(0, 2), app()._format_kamoku_with_symbol("食費"));
+    EXPECT_EQ(cell(1, 2), app()._format_kamoku_with_symbol(""));
+    EXPECT_EQ(cell(1, 0), "3");
+}
+
+TEST_F(MainWindowTest, SheetGeometryFollowsTheTableStyle) {
+    window->show();
+    show_dataset("a", {"日付", "摘要"}, {{"1", "2"}, {"3", "4"}});
+    settle();
+    SheetView* view = window->sheet_view();
+    EXPECT_EQ(view->columnWidth(0), 120);
+    EXPECT_EQ(view->horizontalHeader()->minimumSectionSize(), 80);
+    EXPECT_EQ(view->rowHeight(0), 30);
+    EXPECT_GE(view->verticalHeader()->width(), 50);
+    EXPECT_EQ(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(MainWindowTest, ColumnCheckBoxesAreRebuiltAllOnAtEveryRedraw) {
+    show_dataset("a", {"日付", "A&B"}, {{"1", "2"}});
+    const auto& boxes = window->column_checkboxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0]->text().toStdString(), "科目");
+    EXPECT_EQ(boxes[1]->text().toStdString(), "日付");
+    EXPECT_EQ(boxes[2]->text().toStdString(), "A&&B");  // an ampersand, not a shortcut
+    for (QCheckBox* box : boxes) EXPECT_TRUE(box->isChecked());
+    for (QCheckBox* box : boxes) EXPECT_EQ(box->font().pointSize(), 8);
+
+    window->column_checkboxes()[1]->setChecked(false);
+    EXPECT_EQ(app().column_checkboxes, (std::vector<bool>{true, false, true}));
+
+    app().render_table();
+    ASSERT_EQ(window->column_checkboxes().size(), 3u);
+    for (QCheckBox* box : window->column_checkboxes()) EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(app().column_checkboxes, (std::vector<bool>{true, true, true}));
+
+    app().clear_table();
+    EXPECT_TRUE(window->column_checkboxes().empty());
+    EXPECT_EQ(window->findChildren<QCheckBox*>().size(), 0);
+    EXPECT_EQ(model().rowCount(), 0);
+    EXPECT_EQ(model().columnCount(), 0);
+}
+
+TEST_F(MainWindowTest, DatasetSelectorFollowsTheStoreAndSelectingShowsTheDataset) {
+    dir.write("a.csv", "日付,摘要\n1,x\n");
+    dir.write("b.csv", "日付,摘要\n2,y\n3,z\n");
+    app().load_csv_file(dir / "a.csv");
+    app().load_csv_file(dir / "b.csv");
+    QComboBox* combo = window->dataset_combo();
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0).toStdString(), "a");
+    EXPECT_EQ(combo->currentText().toStdString(), "b");
+
+    app().sort_column_index = 1;
+    emit combo->activated(0);
+    EXPECT_EQ(app().current_dataset, "a");
+    EXPECT_EQ(app().sort_column_index, -1);
+    EXPECT_EQ(model().rowCount(), 1);
+    EXPECT_EQ(window->status_label()->text().toStdString(), "「a」を表示中");
+}
+
+TEST_F(MainWindowTest, DropOnTheSheetImportsCsvFilesInOrderAndSkipsOthers) {
+    std::filesystem::create_directory(dir / "my docs");
+    auto a = dir.write("a.csv", "日付,摘要\n1,x\n");
+    auto b = dir.write("my docs/b.CSV", "日付,摘要\n2,y\n");
+    auto notes = dir.write("notes.txt", "日付,摘要\n3,z\n");
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(q(a.string())), QUrl::fromLocalFile(q(b.string())),
+                   QUrl::fromLocalFile(q(notes.string())), QUrl("https://example.com/c.csv")});
+    drop_on(window->sheet_view()->viewport(), mime);
+    delete mime;
+
+    EXPECT_EQ(app().datasets.names(), (Names{"a", "b"}));
+    EXPECT_EQ(app().current_dataset, "b");
+    EXPECT_EQ(window->dataset_combo()->currentText().toStdString(), "b");
+    EXPECT_TRUE(dialogs().messages.empty());
+}
+
+TEST_F(MainWindowTest, DropOfPlainTextPathsUsesTheListSyntax) {
+    std::filesystem::create_directory(dir / "my docs");
+    auto a = dir.write("my docs/a.Csv", "日付,摘要\n1,x\n");
+    auto notes = dir.write("notes.txt", "x\n");
+    QMimeData mime;
+    mime.setText(q("{" + a.string() + "} " + notes.string()));
+    drop_on(window->sheet_view()->viewport(), &mime);
+    EXPECT_EQ(app().datasets.names(), (Names{"a"}));
+}
+
+TEST_F(MainWindowTest, DropOnAHeadingCountsAsOnTheSheet) {
+    auto a = dir.write("a.csv", "日付,摘要\n1,x\n");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(q(a.string()))});
+    drop_on(window->sheet_view()->horizontalHeader()->viewport(), &mime);
+    EXPECT_EQ(app().datasets.names(), (Names{"a"}));
+}
+
+TEST_F(MainWindowTest, DropWithoutCsvChangesNothing) {
+    auto notes = dir.write("notes.txt", "x\n");
+    std::string status_before = app().status().text;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(q(notes.string()))});
+    drop_on(window->sheet_view()->viewport(), &mime);
+    EXPECT_TRUE(app().datasets.empty());
+    EXPECT_EQ(app().status().text, status_before);
+}
+
+TEST_F(MainWindowTest, OnlyTheSheetTakesDrops) {
+    auto a = dir.write("a.csv", "日付,摘要\n1,x\n");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(q(a.string()))});
+    drop_on(window.get(), &mime);
+    drop_on(window->centralWidget(), &mime);
+    drop_on(window->status_label(), &mime);
+    EXPECT_TRUE(app().datasets.empty());
+
+    SheetView* view = window->sheet_view();
+    std::vector<QWidget*> sheet_parts = {view, view->viewport(),
+                                         view->horizontalHeader()->viewport(),
+                                         view->verticalHeader()->viewport()};
+    EXPECT_FALSE(window->acceptDrops());
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        bool part_of_sheet =
+            std::find(sheet_parts.begin(), sheet_parts.end(), widget) != sheet_parts.end();
+        if (!part_of_sheet) {
+            EXPECT_FALSE(widget->acceptDrops())
+                << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        }
+    }
+}
+
+TEST(DroppedCsvPaths, TakesLocalCsvUrlsOrElseTheTextPayload) {
+    QMimeData urls;
+    urls.setUrls({QUrl::fromLocalFile("/x/a.csv"), QUrl::fromLocalFile("/x/b.txt"),
+                  QUrl::fromLocalFile("/x/明細.CSV"), QUrl("ftp://h/c.csv")});
+    EXPECT_EQ(dropped_csv_paths(urls), (QStringList{"/x/a.csv", "/x/明細.CSV"}));
+
+    QMimeData text;
+    text.setText("{/my docs/a.csv} /b.txt /c.csv");
+    EXPECT_EQ(dropped_csv_paths(text), (QStringList{"/my docs/a.csv", "/c.csv"}));
+
+    QMimeData nothing;
+    EXPECT_TRUE(dropped_csv_paths(nothing).isEmpty());
+}
+
+TEST_F(MainWindowTest, CommandsNotBuiltYetSayTheyAreNotAvailable) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == "名前変更") button->click();
+    for (QAction* action : window->menuBar()->actions())
+        if (action->text() == "科目整頓") action->trigger();
+    ASSERT_EQ(dialogs().messages.size(), 2u);
+    EXPECT_EQ(dialogs().messages[0].kind, MessageKind::information);
+    EXPECT_NE(dialogs().messages[0].text.find("名前変更"), std::string::npos);
+    EXPECT_NE(dialogs().messages[1].text.find("科目整頓"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, HeadingClickAndCellDoubleClickReachTheirCommands) {
+    window->show();
+    show_dataset("a", {"日付", "摘要"}, {{"1", "2"}, {"3", "4"}});
+    settle();
+    SheetView* view = window->sheet_view();
+
+    QHeaderView* header = view->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_NE(dialogs().messages[0].text.find("並べ替え"), std::string::npos);
+
+    QRect cell = view->visualRect(model().index(1, 1));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(dialogs().messages.size(), 2u);
+    EXPECT_NE(dialogs().messages[1].text.find("セルの編集"), std::string::npos);
+
+    // Outside every cell nothing happens.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                       QPoint(view->viewport()->width() - 5, view->viewport()->height() - 5));
+    EXPECT_EQ(dialogs().messages.size(), 2u);
+}
+
+TEST_F(MainWindowTest, RenderedWindowShowsItsBandsAndRows) {
+    window->show();
+    show_dataset("a", {"日付", "摘要"}, {{"1", "2"}, {"3", "4"}});
+    settle();
+    QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    auto colour_at = [&](QWidget* widget, QPoint offset) {
+        QPoint p = widget->mapTo(window.get(), offset);
+        return QColor(image.pixel(p));
+    };
+    QWidget* dataset_bar = window->findChild<QWidget*>("dataset_toolbar");
+    QWidget* ai_bar = window->findChild<QWidget*>("ai_toolbar");
+    QWidget* column_row = window->findChild<QWidget*>("checkbox_frame");
+    ASSERT_TRUE(dataset_bar && ai_bar && column_row);
+    EXPECT_EQ(colour_at(dataset_bar, {1, 1}), QColor("#2c3e50"));
+    EXPECT_EQ(colour_at(ai_bar, {1, 1}), QColor("#ecf0f1"));
+    EXPECT_EQ(colour_at(window->status_label(), {1, 1}), QColor(COLOUR_NOTICE));
+    EXPECT_EQ(colour_at(column_row, {1, 1}), QColor("#f0f0f0"));
+
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == "削除") {
+            EXPECT_EQ(colour_at(button, {2, 2}), QColor("#e74c3c"));
+        }
+    }
+    SheetView* view = window->sheet_view();
+    QRect first = view->visualRect(model().index(0, 1));
+    QRect second = view->visualRect(model().index(1, 1));
+    EXPECT_EQ(colour_at(view->viewport(), first.topRight() + QPoint(-3, 3)), QColor("#e6f3ff"));
+    EXPECT_EQ(colour_at(view->viewport(), second.topRight() + QPoint(-3, 3)), QColor("white"));
+}
+
+}  // namespace
+}  // namespace moricca::app::gui

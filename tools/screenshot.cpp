@@ -1,0 +1,120 @@
+// Renders the main window as the program builds it, optionally with CSV files
+// imported, into a PNG; runs without a display.
+//
+//   moricca-screenshot OUT.png [--dir DIR] [--bottom] [--review REVIEW.png] [CSV...]
+//
+// --dir: the folder of definition files (default: the folder of this program).
+// --bottom: scrolls the sheet to its last row first.
+// --review: also renders the review dialog with a few sample rows.
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "ai/gui/review_dialog.hpp"
+#include "app/app_dir.hpp"
+#include "app/gui/main_window.hpp"
+#include "app/gui/sheet_view.hpp"
+#include "app/moricca.hpp"
+
+namespace {
+
+using namespace moricca;
+
+// Nobody can answer a box here: messages go to the console, questions get "no".
+class ConsoleDialogs : public app::Dialogs {
+public:
+    void show_message(app::MessageKind, const std::string& title,
+                      const std::string& text) override {
+        std::cerr << "[" << title << "] " << text << std::endl;
+    }
+    bool ask_yes_no(const std::string& title, const std::string& text) override {
+        std::cerr << "[" << title << "] " << text << " -> no" << std::endl;
+        return false;
+    }
+    std::optional<std::string> ask_text(const std::string&, const std::string&,
+                                        const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> ask_open_file(const app::FileDialogRequest&) override {
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> ask_save_file(const app::FileDialogRequest&) override {
+        return std::nullopt;
+    }
+    void show_review(const ai::ReviewRows&, ai::ApproveAction) override {}
+};
+
+bool save(QWidget& widget, const std::string& path) {
+    widget.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    if (widget.grab().save(QString::fromStdString(path))) return true;
+    std::cerr << "cannot write " << path << std::endl;
+    return false;
+}
+
+ai::ReviewRows sample_review_rows() {
+    // Long enough to wrap at the shop column's width.
+    std::string long_name =
+        "東京電力エナジーパートナー株式会社 電気料金 2024年3月分 口座振替 (折り返し確認用)";
+    return {
+        {"セブンイレブン 渋谷店", "消耗品費", true, true, {}},
+        {"Amazon Web Services", "通信費", true, true, {}},
+        {long_name, "水道光熱費", true, true, {}},
+        {"[特殊]店", "雑費", false, false, "店名に使えない文字 [ ] = を含むため追加できません"},
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr
+            << "usage: moricca-screenshot OUT.png [--dir DIR] [--bottom] [--review REVIEW.png]"
+               " [CSV...]"
+            << std::endl;
+        return 2;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+
+    std::string out = argv[1];
+    std::filesystem::path dir = app::executable_dir();
+    std::string review_out;
+    bool bottom = false;
+    std::vector<std::filesystem::path> csv_files;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--dir" && i + 1 < argc)
+            dir = argv[++i];
+        else if (arg == "--bottom")
+            bottom = true;
+        else if (arg == "--review" && i + 1 < argc)
+            review_out = argv[++i];
+        else
+            csv_files.emplace_back(arg);
+    }
+
+    ConsoleDialogs dialogs;
+    app::Moricca moricca(dir, dialogs, app::Console{std::cout, std::cerr});
+    app::gui::MainWindow window(moricca);
+    moricca.start_up();
+    for (const auto& file : csv_files) moricca.load_csv_file(file);
+    if (bottom) {
+        window.show();
+        QApplication::processEvents();
+        window.sheet_view()->scrollToBottom();
+    }
+    if (!save(window, out)) return 1;
+
+    if (!review_out.empty()) {
+        ai::gui::ReviewDialog review(sample_review_rows(),
+                                     [](const ai::ApprovedMap&) { return false; });
+        if (!save(review, review_out)) return 1;
+    }
+    return 0;
+}

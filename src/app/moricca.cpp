@@ -10,6 +10,10 @@ namespace moricca::app {
 
 Moricca::Moricca(std::filesystem::path base_dir, Dialogs& dialogs, Console console)
     : app_base_dir(std::move(base_dir)),
+      KAMOKU_SYMBOLS(rules::kamoku_symbols_default()),
+      shop_keywords(rules::SHOP_KEYWORDS_DEFAULT),
+      payment_keywords(rules::PAYMENT_KEYWORDS_DEFAULT),
+      income_keywords(rules::INCOME_KEYWORDS_DEFAULT),
       gemini_api_base(ai::GEMINI_API_BASE),
       openai_api_base(ai::OPENAI_API_BASE),
       dialogs_(dialogs),

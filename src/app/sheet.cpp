@@ -74,10 +74,10 @@ void Moricca::render_table() {
         sheet.account_column = 0;
         // Every redraw classifies afresh, but each distinct shop name only once.
         rules::Classifier classifier(kamoku_data);
+        rules::ShopColumns shop_columns(headers, shop_keywords);
         std::unordered_map<std::string_view, std::uint32_t> by_shop;
         for (std::size_t p = 0; p < data.row_count(); ++p) {
-            std::string_view shop =
-                rules::get_shop_name_from_row(data, p, headers, shop_keywords);
+            std::string_view shop = shop_columns.shop_name(data, p);
             auto [it, added] = by_shop.try_emplace(shop, 0);
             if (added) it->second = texts.index_of(classifier.classify(shop), *this);
             sheet.row_account[p] = it->second;

@@ -1,7 +1,25 @@
+// moricca-cli rules: the rule set the program would use, as one JSON object.
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "app/moricca.hpp"
+#include "cli/cli_dialogs.hpp"
 #include "cli/commands.hpp"
 
 namespace moricca::cli {
 
-int run_rules(const Invocation&) { return usage_error("rules: not available yet"); }
+int run_rules(const Invocation& call) {
+    if (!call.args.empty()) return usage_error("rules: unexpected argument: " + call.args.front());
+    CliDialogs dialogs;
+    // The reader's console lines go to standard error; standard output is the JSON.
+    app::Moricca app(call.dir, dialogs, app::Console{std::cerr, std::cerr});
+    app.load_kamoku_file();
+
+    nlohmann::ordered_json rules = nlohmann::ordered_json::object();
+    for (const auto& [account, patterns] : app.kamoku_data) rules[account] = patterns;
+    std::cout << rules.dump(2, ' ', false) << '\n';
+    std::cout.flush();
+    return std::cout ? EXIT_OK : EXIT_FAILED;
+}
 
 }  // namespace moricca::cli

@@ -1,6 +1,7 @@
 #pragma once
 // Turning a statement row into an account.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,21 @@ std::string_view get_shop_name_from_row(const datasets::Table& data, std::size_t
                                         const std::vector<std::string>& headers,
                                         const std::vector<std::string>& shop_keywords);
 
+/// The same choice as get_shop_name_from_row, with the header/keyword work done once
+/// for a whole table: the candidate columns in the order they are tried.
+class ShopColumns {
+public:
+    ShopColumns(const std::vector<std::string>& headers,
+                const std::vector<std::string>& shop_keywords);
+    std::string_view shop_name(const datasets::Table& data, std::size_t row) const;
+
+private:
+    std::vector<std::size_t> candidates_;
+};
+
+/// The shop name as it is compared: without U+0020, U+3000, "{" and TAB.
+std::string normalise_shop_name(std::string_view text);
+
 /// The plain linear scan: the first account (in rule-set order) one of whose
 /// patterns contains or is contained in the normalised shop name; UNCLASSIFIED
 /// when none does. The reference the fast Classifier must agree with.
@@ -33,7 +49,12 @@ std::string format_kamoku_with_symbol(const SymbolTable& symbols, std::string_vi
 /// Holds views into `rules`, which must outlive it unchanged.
 class Classifier {
 public:
-    explicit Classifier(const RuleSet& rules);
+    /// Patterns longer in all than this many characters are not indexed (the index
+    /// would take gigabytes); classify then runs the plain scan.
+    static constexpr std::size_t MAX_INDEXED_SYMBOLS = 2'000'000;
+
+    explicit Classifier(const RuleSet& rules,
+                        std::size_t max_indexed_symbols = MAX_INDEXED_SYMBOLS);
     ~Classifier();
     Classifier(const Classifier&) = delete;
     Classifier& operator=(const Classifier&) = delete;

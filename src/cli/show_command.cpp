@@ -1,7 +1,46 @@
+// moricca-cli show INPUT [--dataset NAME]: the sheet as the window shows it, as CSV.
+#include <iostream>
+
+#include "cli/arguments.hpp"
 #include "cli/commands.hpp"
+#include "cli/input.hpp"
+#include "export/csv_writer.hpp"
 
 namespace moricca::cli {
 
-int run_show(const Invocation&) { return usage_error("show: not available yet"); }
+namespace {
+// Rows are written in batches so a large sheet never sits in memory twice.
+constexpr std::size_t FLUSH_BYTES = 1 << 20;
+}  // namespace
+
+int run_show(const Invocation& call) {
+    std::string error;
+    auto args = parse_arguments(call.args, {"--dataset"}, {}, error);
+    if (!args) return usage_error("show: " + error);
+    if (args->positional.size() != 1) return usage_error("show: give exactly one INPUT");
+
+    CliDialogs dialogs;
+    app::Moricca app(call.dir, dialogs, app::Console{std::cerr, std::cerr});
+    app.start_up();
+    if (!load_input(app, dialogs, args->positional.front(), args->value("--dataset")))
+        return EXIT_FAILED;
+
+    const app::Sheet& sheet = app.sheet();
+    std::string out;
+    std::vector<std::string_view> cells(sheet.columns.begin(), sheet.columns.end());
+    exports::append_csv_row(out, cells);
+    for (std::size_t row = 0; row < sheet.row_count(); ++row) {
+        for (std::size_t column = 0; column < sheet.column_count(); ++column)
+            cells[column] = sheet.cell(row, column);
+        exports::append_csv_row(out, cells);
+        if (out.size() >= FLUSH_BYTES) {
+            std::cout << out;
+            out.clear();
+        }
+    }
+    std::cout << out << std::flush;
+    std::cerr << app.status().text << std::endl;
+    return std::cout ? EXIT_OK : EXIT_FAILED;
+}
 
 }  // namespace moricca::cli

@@ -1,10 +1,49 @@
 #pragma once
 // Clients of the two AI services.
 
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace moricca::ai {
 
 /// Public HTTPS endpoints of the services (scheme and host only).
 inline constexpr const char* GEMINI_API_BASE = "https://generativelanguage.googleapis.com";
 inline constexpr const char* OPENAI_API_BASE = "https://api.openai.com";
+
+/// A failed AI request or an unusable answer; what() is the text shown to the user,
+/// already free of every key value.
+class AiError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ClientOptions {
+    /// A PEM file of trusted certificates; empty for the system trust store.
+    std::string ca_file;
+    /// Limit on connecting and on every silence while waiting for reply data.
+    int idle_timeout_seconds = 120;
+    /// Set from another thread to stop the request.
+    const std::atomic<bool>* cancelled = nullptr;
+    /// Further secrets (the other service's key) that no failure text may contain.
+    std::vector<std::string> secrets;
+};
+
+/// Sends `prompt` to the Gemini generateContent method of `model` and returns the
+/// text of the first part of the first candidate. The key travels in a request
+/// header, never in the address. Throws AiError.
+std::string call_gemini(const std::string& base, const std::string& key, const std::string& model,
+                        const std::string& prompt, const ClientOptions& options);
+
+/// Sends `prompt` to the OpenAI Chat Completions API and returns the content of the
+/// first choice's message. Throws AiError.
+std::string call_openai(const std::string& base, const std::string& key, const std::string& model,
+                        const std::string& prompt, const ClientOptions& options);
+
+/// `text` with every occurrence of each secret (as written, percent-encoded and
+/// JSON-escaped) replaced by "***".
+std::string redact(std::string_view text, const std::vector<std::string>& secrets);
 
 }  // namespace moricca::ai

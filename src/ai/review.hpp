@@ -16,6 +16,8 @@ struct ReviewRow {
     bool ticked = true;   ///< initial state of the check box
     bool enabled = true;  ///< false: shown for information only, never appended
     std::string reason;   ///< why a disabled row cannot be approved (shown in the row)
+    /// false: `account` is the JSON text of a value that is not text
+    bool account_is_text = true;
 };
 using ReviewRows = std::vector<ReviewRow>;
 

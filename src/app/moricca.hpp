@@ -108,6 +108,10 @@ public:
     /// Base addresses of the services (tests point them at a loopback server).
     std::string gemini_api_base;
     std::string openai_api_base;
+    /// Trusted certificates for the services (tests only); empty: the system store.
+    std::string ai_ca_file;
+    /// Seconds of silence (and of connecting) after which a request fails.
+    int ai_idle_timeout_seconds = 120;
 
     // --- commands not built yet ----------------------------------------------------
     /// Shows the information box for a command that does not exist yet.

@@ -1,0 +1,191 @@
+#include "ai/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace moricca::ai {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Abort { none, cancelled, idle, too_large };
+
+struct Transfer {
+    const HttpOptions* options = nullptr;
+    std::string body;
+    Abort abort = Abort::none;
+    curl_off_t last_down = 0;
+    curl_off_t last_up = 0;
+    Clock::time_point last_activity = Clock::now();
+};
+
+bool is_cancelled(const HttpOptions& options) {
+    return options.cancelled && options.cancelled->load();
+}
+
+std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::size_t bytes = size * count;
+    if (transfer->body.size() + bytes > transfer->options->max_body_bytes) {
+        transfer->abort = Abort::too_large;
+        return 0;
+    }
+    transfer->body.append(data, bytes);
+    return bytes;
+}
+
+// libcurl calls this often while data flows and about once a second while the line
+// is silent, which makes it the watchdog for silence and for the cancel flag.
+int on_progress(void* user, curl_off_t, curl_off_t down_now, curl_off_t, curl_off_t up_now) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (is_cancelled(*transfer->options)) {
+        transfer->abort = Abort::cancelled;
+        return 1;
+    }
+    Clock::time_point now = Clock::now();
+    if (down_now != transfer->last_down || up_now != transfer->last_up) {
+        transfer->last_down = down_now;
+        transfer->last_up = up_now;
+        transfer->last_activity = now;
+        return 0;
+    }
+    if (now - transfer->last_activity >=
+        std::chrono::seconds(transfer->options->idle_timeout_seconds)) {
+        transfer->abort = Abort::idle;
+        return 1;
+    }
+    return 0;
+}
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+const char* reason_phrase(long status) {
+    static constexpr std::pair<long, const char*> PHRASES[] = {
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {402, "Payment Required"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {405, "Method Not Allowed"},
+        {406, "Not Acceptable"},
+        {408, "Request Timeout"},
+        {409, "Conflict"},
+        {410, "Gone"},
+        {411, "Length Required"},
+        {413, "Payload Too Large"},
+        {414, "URI Too Long"},
+        {415, "Unsupported Media Type"},
+        {422, "Unprocessable Entity"},
+        {429, "Too Many Requests"},
+        {500, "Internal Server Error"},
+        {501, "Not Implemented"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
+    };
+    for (const auto& [code, phrase] : PHRASES)
+        if (code == status) return phrase;
+    return "";
+}
+
+}  // namespace
+
+std::string status_error_text(long status, std::string_view url) {
+    std::string text = std::to_string(status);
+    text += status < 500 ? " Client Error" : " Server Error";
+    std::string reason = reason_phrase(status);
+    if (!reason.empty()) text += ": " + reason;
+    text += " for url: ";
+    text += url;
+    return text;
+}
+
+HttpReply https_post(const std::string& url, const std::vector<std::string>& headers,
+                     std::string_view body, const HttpOptions& options) {
+    if (is_cancelled(options)) throw HttpError(CANCELLED_TEXT);
+    global_init();
+    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    if (!curl) throw HttpError("HTTPS通信を準備できませんでした");
+
+    curl_slist* raw_list = nullptr;
+    for (const auto& header : headers) {
+        curl_slist* next = curl_slist_append(raw_list, header.c_str());
+        if (!next) {
+            curl_slist_free_all(raw_list);
+            throw HttpError("HTTPS通信を準備できませんでした");
+        }
+        raw_list = next;
+    }
+    // Without this, bodies over a size make libcurl wait for "100 Continue" first.
+    raw_list = curl_slist_append(raw_list, "Expect:");
+    std::unique_ptr<curl_slist, ListDeleter> list(raw_list);
+
+    Transfer transfer;
+    transfer.options = &options;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    long timeout = options.idle_timeout_seconds > 0 ? options.idle_timeout_seconds : 1;
+
+    CURL* handle = curl.get();
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, options.ca_file.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_data);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
+
+    transfer.last_activity = Clock::now();
+    CURLcode code = curl_easy_perform(handle);
+    switch (transfer.abort) {
+        case Abort::cancelled:
+            throw HttpError(CANCELLED_TEXT);
+        case Abort::idle:
+            throw HttpError("応答がありません (" + std::to_string(options.idle_timeout_seconds) +
+                            "秒間データを受信しませんでした): " + url);
+        case Abort::too_large:
+            throw HttpError("応答が大きすぎます (" + std::to_string(options.max_body_bytes >> 20) +
+                            " MBを超えました): " + url);
+        case Abort::none:
+            break;
+    }
+    if (code != CURLE_OK) {
+        std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            throw HttpError("接続がタイムアウトしました: " + detail + " (" + url + ")");
+        throw HttpError("HTTPS通信に失敗しました: " + detail + " (" + url + ")");
+    }
+
+    HttpReply reply;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
+    if (reply.status >= 400 && reply.status <= 599)
+        throw HttpError(status_error_text(reply.status, url));
+    reply.body = std::move(transfer.body);
+    return reply;
+}
+
+}  // namespace moricca::ai

@@ -1,0 +1,36 @@
+#pragma once
+// Finding the classification object in the model's answer, and the review rows made
+// from it.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "ai/review.hpp"
+
+namespace moricca::ai {
+
+inline constexpr const char* NO_JSON_TEXT = "AIの応答からJSON形式を検出できませんでした";
+inline constexpr const char* NOT_TEXT_REASON = "科目が文字列ではありません";
+
+/// The JSON text in a raw answer: the object inside the first "```json" fence, else
+/// the first brace block nested at most one level deep. Throws AiError(NO_JSON_TEXT).
+std::string find_json_text(std::string_view raw);
+
+/// The classifications object of a raw answer (members in answer order; a repeated
+/// shop keeps its first place with the later value). Throws AiError.
+nlohmann::ordered_json parse_classifications(std::string_view raw);
+
+/// The first 500 code points of a raw answer followed by "...".
+std::string raw_excerpt(std::string_view raw);
+
+/// Why the pair cannot be written to the rule file so that it reads back as the same
+/// account with the same shop, or empty when it can.
+std::string pair_problem(std::string_view shop, std::string_view account);
+
+/// One row per member of `classifications`, in order. Text values are ticked; other
+/// values and pairs the rule file cannot hold are unticked and disabled with a
+/// reason. Throws AiError when `classifications` is not an object.
+ReviewRows build_review_rows(const nlohmann::ordered_json& classifications);
+
+}  // namespace moricca::ai

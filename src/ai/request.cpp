@@ -1,0 +1,50 @@
+#include "ai/request.hpp"
+
+#include "ai/client.hpp"
+#include "ai/http_client.hpp"
+#include "ai/reply.hpp"
+
+namespace moricca::ai {
+
+namespace {
+std::vector<std::string> secrets_of(const rules::ApiKeys& keys) {
+    return {keys.gemini, keys.openai};
+}
+}  // namespace
+
+ClassificationOutcome request_classifications(const ClassificationRequest& request,
+                                              const std::atomic<bool>& cancelled) {
+    ClassificationOutcome outcome;
+    const std::vector<std::string> secrets = secrets_of(request.keys);
+    try {
+        ClientOptions options;
+        options.ca_file = request.ca_file;
+        options.idle_timeout_seconds = request.idle_timeout_seconds;
+        options.cancelled = &cancelled;
+        options.secrets = secrets;
+        if (request.model.starts_with("gemini"))
+            outcome.raw = call_gemini(request.gemini_base, request.keys.gemini, request.model,
+                                      request.prompt, options);
+        else if (request.model.starts_with("gpt"))
+            outcome.raw = call_openai(request.openai_base, request.keys.openai, request.model,
+                                      request.prompt, options);
+        if (cancelled.load()) throw AiError(CANCELLED_TEXT);
+        outcome.classifications = parse_classifications(outcome.raw);
+    } catch (const std::exception& e) {
+        outcome.error = redact(e.what(), secrets);
+    } catch (...) {
+        outcome.error = "不明なエラー";
+    }
+    return outcome;
+}
+
+FailureReport failure_report(std::string_view error, std::string_view raw,
+                             const rules::ApiKeys& keys) {
+    const std::vector<std::string> secrets = secrets_of(keys);
+    std::string safe_error = redact(error, secrets);
+    std::string excerpt = raw_excerpt(redact(raw, secrets));
+    return {"AI分類エラー: " + safe_error,
+            "AI分類に失敗しました: " + safe_error + "\n\n生の応答:\n" + excerpt};
+}
+
+}  // namespace moricca::ai

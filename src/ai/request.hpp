@@ -1,0 +1,50 @@
+#pragma once
+// One classification request: the client call chosen by the model name and the
+// classifications found in its answer. Touches no application state, so it can run
+// on a worker thread.
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules/rule_set.hpp"
+
+namespace moricca::ai {
+
+/// Everything a request needs, copied in.
+struct ClassificationRequest {
+    std::string model;
+    std::string prompt;
+    std::string gemini_base;
+    std::string openai_base;
+    rules::ApiKeys keys;
+    std::string ca_file;  ///< empty: the system trust store
+    int idle_timeout_seconds = 120;
+};
+
+struct ClassificationOutcome {
+    /// The client's answer; empty when no client returned.
+    std::string raw;
+    /// The classifications object when everything succeeded.
+    nlohmann::ordered_json classifications;
+    /// The failure text, already free of both keys.
+    std::optional<std::string> error;
+};
+
+/// Routes by model prefix ("gemini", "gpt"; case-sensitive; any other name calls
+/// nothing), then finds and parses the JSON object of the answer. Never throws.
+ClassificationOutcome request_classifications(const ClassificationRequest& request,
+                                              const std::atomic<bool>& cancelled);
+
+/// The status-line and error-box texts of a failed classification, keys hidden.
+struct FailureReport {
+    std::string status;
+    std::string box;
+};
+FailureReport failure_report(std::string_view error, std::string_view raw,
+                             const rules::ApiKeys& keys);
+
+}  // namespace moricca::ai

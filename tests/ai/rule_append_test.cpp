@@ -1,0 +1,233 @@
+#include "ai/rule_append.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "rules/rule_file.hpp"
+#include "support/scripted_dialogs.hpp"
+#include "text/files.hpp"
+
+namespace moricca::ai {
+namespace {
+
+using testing::slurp;
+using testing::TempDir;
+
+constexpr const char* STAMP = "2025-04-01 09:05";
+const std::string COMMENT = "\n# --- AIによる自動追加 (2025-04-01 09:05) ---\n";
+
+ApprovedMap approved(std::initializer_list<std::pair<std::string, std::string>> pairs) {
+    ApprovedMap map;
+    for (const auto& [shop, account] : pairs) map.set(shop, account);
+    return map;
+}
+
+rules::RuleSet rule_set(
+    std::initializer_list<std::pair<std::string, std::vector<std::string>>> entries) {
+    rules::RuleSet rules;
+    for (const auto& [account, patterns] : entries) rules.set(account, patterns);
+    return rules;
+}
+
+struct Append {
+    TempDir dir;
+    std::ostringstream console;
+
+    std::filesystem::path rule_file() const { return dir / "kamoku.txt"; }
+    std::filesystem::path backup() const { return dir / "kamoku.txt.backup"; }
+    void run(const rules::RuleSet& current, const ApprovedMap& pairs) {
+        append_to_rule_file(dir.path(), current, pairs, STAMP, console);
+    }
+};
+
+TEST(RuleAppend, GroupsByAccountInFirstOccurrenceOrder) {
+    Append a;
+    a.dir.write("kamoku.txt", "# Moricca 科目定義ファイル\n[通信費=光回線]\n");
+    a.run({}, approved({{"s1", "A"}, {"s2", "B"}, {"s3", "A"}}));
+    EXPECT_EQ(slurp(a.rule_file()),
+              "# Moricca 科目定義ファイル\n[通信費=光回線]\n" + COMMENT + "[A=s1:s3]\n[B=s2]\n");
+    EXPECT_EQ(slurp(a.backup()), "# Moricca 科目定義ファイル\n[通信費=光回線]\n");
+    EXPECT_EQ(a.console.str(), "✓ kamoku.txtを更新しました（バックアップ: " +
+                                   std::filesystem::absolute(a.backup()).string() + "）\n");
+}
+
+TEST(RuleAppend, MissingLineFeedIsAddedFirst) {
+    Append a;
+    a.dir.write("kamoku.txt", "[通信費=光回線]");
+    a.run({}, approved({{"山田商店", "食費"}}));
+    EXPECT_EQ(slurp(a.rule_file()), "[通信費=光回線]\n" + COMMENT + "[食費=山田商店]\n");
+    EXPECT_EQ(slurp(a.backup()), "[通信費=光回線]");
+}
+
+TEST(RuleAppend, EmptyFileGetsNoExtraLineFeed) {
+    Append a;
+    a.dir.write("kamoku.txt", "");
+    a.run({}, approved({{"x", "A"}}));
+    EXPECT_EQ(slurp(a.rule_file()), COMMENT + "[A=x]\n");
+}
+
+TEST(RuleAppend, MissingFileIsCreatedWithTheTitleLine) {
+    Append a;
+    a.run({}, approved({{"山田商店", "食費"}, {"光回線", "通信費"}}));
+    EXPECT_EQ(slurp(a.rule_file()),
+              "# Moricca 科目定義ファイル\n" + COMMENT + "[食費=山田商店]\n[通信費=光回線]\n");
+    EXPECT_FALSE(std::filesystem::exists(a.backup()));
+    EXPECT_EQ(a.console.str(), "✓ kamoku.txtを更新しました（バックアップ: なし）\n");
+}
+
+TEST(RuleAppend, NothingNewLeavesTheRuleFileButWritesTheBackup) {
+    Append a;
+    const std::string content = "[食費=ABC商店]\r\n";
+    a.dir.write("kamoku.txt", content);
+    a.dir.write("kamoku.txt.backup", "old backup");
+    a.run(rule_set({{"食費", {"ABC商店"}}}), approved({{"ABC", "食費"}}));
+    EXPECT_EQ(slurp(a.rule_file()), content);
+    EXPECT_EQ(slurp(a.backup()), "[食費=ABC商店]\n");
+    EXPECT_EQ(
+        a.console.str(),
+        "kamoku."
+        "txtへの新規追加はありません（既存のルールでカバー済み、または承認されませんでした）\n");
+}
+
+TEST(RuleAppend, NothingNewAfterCreatingLeavesOnlyTheTitle) {
+    Append a;
+    a.run(rule_set({{"食費", {"ABC"}}}), approved({{"ABC", "食費"}}));
+    EXPECT_EQ(slurp(a.rule_file()), "# Moricca 科目定義ファイル\n");
+}
+
+TEST(RuleAppend, SkipTestLooksOnlyAtTheSameAccount) {
+    struct Case {
+        std::string shop;
+        std::string account;
+        bool skipped;
+    };
+    const auto current =
+        rule_set({{"食費", {"ABC商店", "AB", "{ {", "Z"}}, {"通信費", {"光回線"}}});
+    const std::vector<Case> cases = {
+        {"ABC", "食費", true},           // inside a pattern
+        {"ABC商店 本店", "食費", true},  // contains a pattern
+        {"ABC", "雑費", false},          // another account, although 食費 would match it
+        {"ABC", "通信費", false},       {"A B", "食費", true},  // ASCII spaces removed
+        {"A{B", "食費", true},                                  // "{" removed
+        {"A\u3000B", "食費", false},                            // the ideographic space stays
+        {"A\tB", "食費", false},                                // so does TAB
+        {"{", "食費", false},           // empty after the removals: never skipped
+        {"新しい店", "新科目", false},  // an account the rule set does not know
+    };
+    for (const Case& c : cases) {
+        Append a;
+        a.dir.write("kamoku.txt", "");
+        a.run(current, approved({{c.shop, c.account}}));
+        bool appended =
+            slurp(a.rule_file()).find("[" + c.account + "=" + c.shop + "]") != std::string::npos;
+        EXPECT_EQ(appended, !c.skipped) << c.shop << " → " << c.account;
+    }
+    EXPECT_TRUE(covered_by_patterns("x", {"", "x"}));
+    EXPECT_FALSE(covered_by_patterns("x", {"{ ", " "}));
+}
+
+TEST(RuleAppend, NamesAreWrittenUnchangedAndReadBack) {
+    Append a;
+    a.dir.write("kamoku.txt", "# title\n");
+    a.run({}, approved({{"山田:青空", "食費"}, {"新しい店", "新科目"}}));
+    EXPECT_EQ(slurp(a.rule_file()),
+              "# title\n" + COMMENT + "[食費=山田:青空]\n[新科目=新しい店]\n");
+    rules::RuleSet read = rules::parse_rule_file(slurp(a.rule_file()));
+    EXPECT_EQ(*read.find("食費"), (std::vector<std::string>{"山田", "青空"}));
+    EXPECT_EQ(*read.find("新科目"), (std::vector<std::string>{"新しい店"}));
+}
+
+TEST(RuleAppend, TwoAppendsInOneMinuteGiveTwoCommentLines) {
+    Append a;
+    a.dir.write("kamoku.txt", "[A=a]\n");
+    a.run({}, approved({{"x", "B"}}));
+    a.run({}, approved({{"y", "C"}}));
+    EXPECT_EQ(slurp(a.rule_file()), "[A=a]\n" + COMMENT + "[B=x]\n" + COMMENT + "[C=y]\n");
+    EXPECT_EQ(slurp(a.backup()), "[A=a]\n" + COMMENT + "[B=x]\n");
+}
+
+TEST(RuleAppend, LineEndsAreReadAsLineFeedsAndAByteOrderMarkIsKept) {
+    Append a;
+    a.dir.write("kamoku.txt", "\xEF\xBB\xBF# title\r\n[A=a]\r[B=b]\r\n");
+    a.run({}, approved({{"x", "C"}}));
+    EXPECT_EQ(slurp(a.rule_file()), "\xEF\xBB\xBF# title\n[A=a]\n[B=b]\n" + COMMENT + "[C=x]\n");
+    EXPECT_EQ(slurp(a.backup()), "\xEF\xBB\xBF# title\n[A=a]\n[B=b]\n");
+}
+
+// An open block at the end of the file would read the comment line as one of its
+// patterns, and that pattern would then match shops such as "AI" or "2025".
+TEST(RuleAppend, BlockLeftOpenIsClosedBeforeTheComment) {
+    for (std::string content : {"[食費=\n山田商店", "[食費]\n山田商店\n", "[食費=山田商店:\n"}) {
+        Append a;
+        a.dir.write("kamoku.txt", content);
+        a.run({}, approved({{"x", "雑費"}}));
+        std::string written = slurp(a.rule_file());
+        EXPECT_TRUE(written.ends_with("\n]\n" + COMMENT + "[雑費=x]\n")) << written;
+        rules::RuleSet read = rules::parse_rule_file(written);
+        EXPECT_EQ(*read.find("食費"), (std::vector<std::string>{"山田商店"})) << written;
+        EXPECT_EQ(*read.find("雑費"), (std::vector<std::string>{"x"}));
+    }
+    EXPECT_FALSE(ends_inside_block("[食費=\n山田商店\n]\n"));
+    EXPECT_FALSE(ends_inside_block("[食費=山田商店]\n"));
+    EXPECT_FALSE(ends_inside_block("# comment\n"));
+    EXPECT_TRUE(ends_inside_block("[食費=山田商店]\n[通信費]\n"));
+}
+
+TEST(RuleAppend, PairsTheFileCannotHoldAreLeftOut) {
+    Append a;
+    a.dir.write("kamoku.txt", "");
+    a.run({}, approved({{"改行\n店", "食費"}, {"店", "食費=雑費"}, {"良い店", "食費"}}));
+    EXPECT_EQ(slurp(a.rule_file()), COMMENT + "[食費=良い店]\n");
+    EXPECT_NE(a.console.str().find("警告: kamoku.txtに書けない組を除外しました"),
+              std::string::npos);
+}
+
+TEST(RuleAppend, BackupFailureIsOnlyAConsoleWarning) {
+    Append a;
+    a.dir.write("kamoku.txt", "[A=a]\n");
+    std::filesystem::create_directory(a.backup());
+    a.dir.write("kamoku.txt.backup/keep", "x");
+    a.run({}, approved({{"x", "B"}}));
+    EXPECT_EQ(slurp(a.rule_file()), "[A=a]\n" + COMMENT + "[B=x]\n");
+    std::string console = a.console.str();
+    EXPECT_TRUE(console.starts_with("警告: バックアップファイルの作成に失敗: ")) << console;
+    EXPECT_TRUE(console.ends_with("✓ kamoku.txtを更新しました（バックアップ: なし）\n")) << console;
+}
+
+TEST(RuleAppend, RuleFileNotUtf8FailsAndWritesNothing) {
+    Append a;
+    const std::string content = "[食費=\xff\xfe]\n";
+    a.dir.write("kamoku.txt", content);
+    EXPECT_THROW(a.run({}, approved({{"x", "B"}})), text::FileError);
+    EXPECT_EQ(slurp(a.rule_file()), content);
+    EXPECT_FALSE(std::filesystem::exists(a.backup()));
+}
+
+TEST(RuleAppend, RuleFileThatIsAFolderFails) {
+    Append a;
+    std::filesystem::create_directory(a.rule_file());
+    EXPECT_THROW(a.run({}, approved({{"x", "B"}})), text::FileError);
+}
+
+TEST(RuleAppend, RuleFileThatCannotBeCreatedFails) {
+    Append a;
+    auto missing = a.dir / "missing";
+    EXPECT_THROW(append_to_rule_file(missing, {}, approved({{"x", "B"}}), STAMP, a.console),
+                 text::FileError);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(RuleAppend, FolderThatCannotBeWrittenFailsAndLeavesTheFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
+    Append a;
+    a.dir.write("kamoku.txt", "[A=a]\n");
+    std::filesystem::permissions(
+        a.dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_THROW(a.run({}, approved({{"x", "B"}})), text::FileError);
+    EXPECT_EQ(slurp(a.rule_file()), "[A=a]\n");
+}
+
+}  // namespace
+}  // namespace moricca::ai

@@ -34,10 +34,10 @@ int run_ai(const Invocation& call) {
     std::optional<std::string> model = args->value("--model");
     if (!model || model->empty()) return usage_error("ai: --model is required");
 
-    CliDialogs dialogs;
-    app::Moricca app(call.dir, dialogs, app::Console{std::cerr, std::cerr});
-    app.start_up();
-    if (!load_input(app, dialogs, args->positional.front(), args->value("--dataset")))
+    Session session(call.dir);
+    app::Moricca& app = session.app;
+    CliDialogs& dialogs = session.dialogs;
+    if (!load_input(session, args->positional.front(), args->value("--dataset")))
         return EXIT_FAILED;
 
     app.ai_model = *model;

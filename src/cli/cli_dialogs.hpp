@@ -12,6 +12,8 @@ class CliDialogs : public app::Dialogs {
 public:
     /// The answer to every yes/no question (the duplicate question of an import).
     bool yes_no_answer = false;
+    /// The file every open dialog picks (none: the dialog is cancelled).
+    std::optional<std::filesystem::path> open_file_answer;
     /// Set once an error box has been shown.
     bool error_shown = false;
     /// The rows of the last review dialog, and its approve action.
@@ -28,7 +30,7 @@ public:
         return std::nullopt;
     }
     std::optional<std::filesystem::path> ask_open_file(const app::FileDialogRequest&) override {
-        return std::nullopt;
+        return open_file_answer;
     }
     std::optional<std::filesystem::path> ask_save_file(const app::FileDialogRequest&) override {
         return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "datasets/project_file.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::cli {
@@ -12,41 +11,23 @@ bool is_project_file(const std::filesystem::path& input) {
     return extension == ".moricca" || extension == ".json";
 }
 
-namespace {
-
-bool open_project_file(app::Moricca& app, const std::filesystem::path& input) {
-    datasets::Store store;
-    try {
-        store = datasets::read_project_file(input);
-    } catch (const std::exception& e) {
-        std::cerr << "プロジェクトの読み込みに失敗: " << e.what() << std::endl;
-        return false;
-    }
-    app.datasets = std::move(store);
-    app.update_dataset_combo();
-    app.project_file = input;
-    app.set_window_title("Moricca - " + input.filename().string());
-    if (app.datasets.empty()) {
-        app.set_dataset_combo_text("");
-        app.current_dataset.reset();
-        app.clear_table();
-    } else {
-        std::string first = app.datasets.front().first;
-        app.set_dataset_combo_text(first);
-        app.current_dataset = first;
-        app.render_table();
-    }
-    return true;
+Session::Session(const std::filesystem::path& dir)
+    : app(dir, dialogs, app::Console{std::cerr, std::cerr}) {
+    app.start_up();
 }
 
-}  // namespace
-
-bool load_input(app::Moricca& app, CliDialogs& dialogs, const std::filesystem::path& input,
+bool load_input(Session& session, const std::filesystem::path& input,
                 const std::optional<std::string>& dataset) {
+    app::Moricca& app = session.app;
+    CliDialogs& dialogs = session.dialogs;
+    // Both go through the window's own commands, so texts and checks are the same.
+    dialogs.error_shown = false;
     if (is_project_file(input)) {
-        if (!open_project_file(app, input)) return false;
+        dialogs.open_file_answer = input;
+        app.open_project();
+        dialogs.open_file_answer.reset();
+        if (dialogs.error_shown) return false;
     } else {
-        dialogs.error_shown = false;
         app.load_csv_file(input);
         if (dialogs.error_shown || !app.current_dataset) return false;
     }

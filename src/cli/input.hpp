@@ -11,6 +11,17 @@
 
 namespace moricca::cli {
 
+/// An application object over the definition files of `dir`, started up as the
+/// window starts. Console lines go to standard error, so standard output carries
+/// only what the command prints.
+struct Session {
+    explicit Session(const std::filesystem::path& dir);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    CliDialogs dialogs;
+    app::Moricca app;
+};
+
 /// True for a project file name (".moricca" or ".json", in any case).
 bool is_project_file(const std::filesystem::path& input);
 
@@ -18,8 +29,8 @@ bool is_project_file(const std::filesystem::path& input);
 /// dataset, as opening it in the window does; anything else is imported as a
 /// statement CSV through Moricca::load_csv_file. Then `dataset`, when given, is
 /// chosen in the selector. Returns false after writing the reason on standard error
-/// (an import failure's error box is already there through `dialogs`).
-bool load_input(app::Moricca& app, CliDialogs& dialogs, const std::filesystem::path& input,
+/// (an import failure's error box is already there).
+bool load_input(Session& session, const std::filesystem::path& input,
                 const std::optional<std::string>& dataset);
 
 }  // namespace moricca::cli

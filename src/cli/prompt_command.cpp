@@ -14,10 +14,9 @@ int run_prompt(const Invocation& call) {
     if (!args) return usage_error("prompt: " + error);
     if (args->positional.size() != 1) return usage_error("prompt: give exactly one INPUT");
 
-    CliDialogs dialogs;
-    app::Moricca app(call.dir, dialogs, app::Console{std::cerr, std::cerr});
-    app.start_up();
-    if (!load_input(app, dialogs, args->positional.front(), args->value("--dataset")))
+    Session session(call.dir);
+    app::Moricca& app = session.app;
+    if (!load_input(session, args->positional.front(), args->value("--dataset")))
         return EXIT_FAILED;
     if (!app.current_dataset || app.current_dataset->empty()) {
         std::cerr << "データセットを選択してください" << std::endl;

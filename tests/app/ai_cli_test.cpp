@@ -1,11 +1,8 @@
 // moricca-cli prompt and ai: the window's prompt and AI request from the command line.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
-
 #include "ai/prompt.hpp"
 #include "datasets/project_file.hpp"
+#include "support/run_cli.hpp"
 #include "support/scripted_dialogs.hpp"
 
 namespace moricca::app {
@@ -15,24 +12,11 @@ using testing::AppHarness;
 using testing::slurp;
 using testing::TempDir;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun run_cli(const TempDir& dir, const std::string& arguments) {
-    auto err_file = dir / "cli-err.txt";
-    std::string command = std::string("'") + MORICCA_CLI + "' " + arguments + " --dir '" +
-                          dir.path().string() + "' 2>'" + err_file.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("popen failed");
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, slurp(err_file)};
+// Runs moricca-cli with `args` and the definition files of `dir`.
+testing::CliResult run_cli(const TempDir& dir, std::vector<std::string> args) {
+    args.push_back("--dir");
+    args.push_back(dir.path().string());
+    return testing::run_cli(args);
 }
 
 const std::string RULES = "# Moricca 科目定義ファイル\n[食費=スーパーあおば]\n";
@@ -55,8 +39,8 @@ TEST(PromptCommand, PrintsExactlyTheWindowsPrompt) {
     TempDir dir;
     dir.write("kamoku.txt", RULES);
     auto input = dir.write("card.csv", STATEMENT);
-    CliRun run = run_cli(dir, "prompt '" + input.string() + "'");
-    EXPECT_EQ(run.status, 0) << run.err;
+    testing::CliResult run = run_cli(dir, {"prompt", input.string()});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, window_prompt(dir, input));
     EXPECT_NE(run.out.find("- レストラン 風月庵\n- 居酒屋 たぬき亭\n"), std::string::npos);
     EXPECT_TRUE(run.out.ends_with("}\n    "));
@@ -77,17 +61,17 @@ TEST(PromptCommand, ProjectFileAndDatasetChoice) {
     auto project = dir / "books.moricca";
     datasets::write_project_file(project, store);
 
-    CliRun shown = run_cli(dir, "prompt '" + project.string() + "'");
-    EXPECT_EQ(shown.status, 0) << shown.err;
+    testing::CliResult shown = run_cli(dir, {"prompt", project.string()});
+    EXPECT_EQ(shown.exit_code, 0) << shown.err;
     EXPECT_NE(shown.out.find("    # 分類する店名\n    - 店A\n\n"), std::string::npos) << shown.out;
 
-    CliRun chosen = run_cli(dir, "prompt '" + project.string() + "' --dataset second");
-    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    testing::CliResult chosen = run_cli(dir, {"prompt", project.string(), "--dataset", "second"});
+    EXPECT_EQ(chosen.exit_code, 0) << chosen.err;
     EXPECT_NE(chosen.out.find("    # 分類する店名\n    - 店B\n\n"), std::string::npos)
         << chosen.out;
 
-    CliRun missing = run_cli(dir, "prompt '" + project.string() + "' --dataset third");
-    EXPECT_EQ(missing.status, 1);
+    testing::CliResult missing = run_cli(dir, {"prompt", project.string(), "--dataset", "third"});
+    EXPECT_EQ(missing.exit_code, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("データセットが見つかりません: third"), std::string::npos);
 }
@@ -96,8 +80,8 @@ TEST(PromptCommand, NothingUnclassifiedPrintsNothing) {
     TempDir dir;
     dir.write("kamoku.txt", "[食費=スーパー:レストラン:居酒屋]\n");
     auto input = dir.write("card.csv", STATEMENT);
-    CliRun run = run_cli(dir, "prompt '" + input.string() + "'");
-    EXPECT_EQ(run.status, 0);
+    testing::CliResult run = run_cli(dir, {"prompt", input.string()});
+    EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("未分類の項目はありません"), std::string::npos);
 }
@@ -105,17 +89,17 @@ TEST(PromptCommand, NothingUnclassifiedPrintsNothing) {
 TEST(AiCommand, UsageErrors) {
     TempDir dir;
     auto input = dir.write("card.csv", STATEMENT);
-    EXPECT_EQ(run_cli(dir, "ai '" + input.string() + "'").status, 2);
-    EXPECT_EQ(run_cli(dir, "ai --model gpt-5-nano").status, 2);
-    EXPECT_EQ(run_cli(dir, "ai '" + input.string() + "' --model gpt-5-nano --bogus").status, 2);
+    EXPECT_EQ(run_cli(dir, {"ai", input.string()}).exit_code, 2);
+    EXPECT_EQ(run_cli(dir, {"ai", "--model", "gpt-5-nano"}).exit_code, 2);
+    EXPECT_EQ(run_cli(dir, {"ai", input.string(), "--model", "gpt-5-nano", "--bogus"}).exit_code, 2);
 }
 
 TEST(AiCommand, MissingKeyPrintsTheFailureReport) {
     TempDir dir;
     dir.write("kamoku.txt", RULES);
     auto input = dir.write("card.csv", STATEMENT);
-    CliRun run = run_cli(dir, "ai '" + input.string() + "' --model gemini-2.5-flash --approve-all");
-    EXPECT_EQ(run.status, 1);
+    testing::CliResult run = run_cli(dir, {"ai", input.string(), "--model", "gemini-2.5-flash", "--approve-all"});
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(
                   "AI分類に失敗しました: Gemini APIキーが設定されていません\n\n生の応答:\n...\n"),
@@ -131,8 +115,8 @@ TEST(AiCommand, UnknownModelSendsNothingAndShowsNoKey) {
     const std::string key = "sk-cli-secret-0001";
     dir.write("key.txt", "OPENAI_API_KEY=" + key + "\n");
     auto input = dir.write("card.csv", STATEMENT);
-    CliRun run = run_cli(dir, "ai '" + input.string() + "' --model claude");
-    EXPECT_EQ(run.status, 1);
+    testing::CliResult run = run_cli(dir, {"ai", input.string(), "--model", "claude"});
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find("AI分類エラー: AIの応答からJSON形式を検出できませんでした"),
               std::string::npos);
     EXPECT_EQ(run.err.find(key), std::string::npos);
@@ -143,8 +127,8 @@ TEST(AiCommand, NothingUnclassifiedIsNotAFailure) {
     TempDir dir;
     dir.write("kamoku.txt", "[食費=スーパー:レストラン:居酒屋]\n");
     auto input = dir.write("card.csv", STATEMENT);
-    CliRun run = run_cli(dir, "ai '" + input.string() + "' --model gpt-5-nano");
-    EXPECT_EQ(run.status, 0);
+    testing::CliResult run = run_cli(dir, {"ai", input.string(), "--model", "gpt-5-nano"});
+    EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("未分類の項目はありません"), std::string::npos);
 }

@@ -2,10 +2,9 @@
 #include <iostream>
 #include <optional>
 
-#include "app/moricca.hpp"
 #include "cli/arguments.hpp"
-#include "cli/cli_dialogs.hpp"
 #include "cli/commands.hpp"
+#include "cli/input.hpp"
 #include "datasets/project_file.hpp"
 #include "text/clock.hpp"
 
@@ -21,11 +20,10 @@ int run_import(const Invocation& call) {
         return usage_error("import: --duplicates must be skip or add, not " + duplicates);
     std::optional<std::string> output = arguments->value("-o");
 
-    CliDialogs dialogs;
+    Session session(call.dir);
+    CliDialogs& dialogs = session.dialogs;
+    app::Moricca& app = session.app;
     dialogs.yes_no_answer = duplicates == "add";
-    // Standard output carries only the project document.
-    app::Moricca app(call.dir, dialogs, app::Console{std::cerr, std::cerr});
-    app.start_up();
 
     bool failed = false;
     for (const auto& file : arguments->positional) {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "datasets/huge_pages.hpp"
+
 namespace moricca::datasets {
 
 Table::Table(std::initializer_list<std::initializer_list<std::string_view>> rows) {
@@ -70,6 +72,8 @@ void Table::append_arena_row(std::span<const Cell> cells) {
 void Table::reserve(std::size_t rows, std::size_t cells) {
     row_starts_.reserve(rows + 1);
     cells_.reserve(cells);
+    advise_huge_pages(row_starts_.data(), row_starts_.capacity() * sizeof(std::size_t));
+    advise_huge_pages(cells_.data(), cells_.capacity() * sizeof(Cell));
 }
 
 bool Table::operator==(const Table& other) const {

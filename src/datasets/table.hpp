@@ -53,6 +53,8 @@ public:
     /// `arena` becomes the table's text and `append_arena_row` indexes into it.
     void adopt_arena(std::string arena);
     void append_arena_row(std::span<const Cell> cells);
+    /// The adopted arena's bytes, writable, for a reader that unquotes cells in place.
+    char* arena_data() { return arena_.data(); }
     void reserve(std::size_t rows, std::size_t cells);
 
     bool operator==(const Table& other) const;

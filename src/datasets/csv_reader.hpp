@@ -1,0 +1,39 @@
+#pragma once
+// The CSV reader of statement import. Cells are separated by commas and rows by LF.
+// A cell that starts with a double quote may hold commas and line breaks, and "" in
+// it stands for one quote; a quote anywhere else is an ordinary character; text after
+// a closing quote is appended to the cell; a quoted cell still open at the end of the
+// text ends there. Blanks are kept, an empty line is a row without cells, and rows
+// may differ in length.
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "datasets/table.hpp"
+
+namespace moricca::datasets {
+
+/// A text the reader refuses; what() says why.
+class CsvError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The longest cell the reader accepts, in characters.
+inline constexpr std::size_t MAX_CELL_CHARS = 131072;
+
+/// Decides whether the table keeps a row. `index` is the row's position in the text
+/// (0 for the first row); the cells are views that stay valid while the table lives.
+using RowFilter = std::function<bool(std::size_t index, std::span<const std::string_view> cells)>;
+
+/// Reads `text` (LF line ends, valid UTF-8). The text becomes the table's arena and
+/// quoted cells are unquoted in place, so the rows cost the text plus the cell index.
+/// Every row is kept when `keep` is empty. Throws CsvError for a cell longer than
+/// MAX_CELL_CHARS.
+Table read_csv(std::string text, const RowFilter& keep = {});
+
+}  // namespace moricca::datasets

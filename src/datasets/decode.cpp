@@ -1,0 +1,267 @@
+#include "datasets/decode.hpp"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+#include "datasets/double_byte.hpp"
+#include "datasets/huge_pages.hpp"
+#include "text/files.hpp"
+
+namespace moricca::datasets {
+
+std::string_view encoding_name(Encoding encoding) {
+    switch (encoding) {
+        case Encoding::utf8_sig:
+            return "utf-8-sig";
+        case Encoding::utf8:
+            return "utf-8";
+        case Encoding::shift_jis:
+            return "shift-jis";
+        case Encoding::cp932:
+            return "cp932";
+        case Encoding::euc_jp:
+            return "euc-jp";
+        case Encoding::iso2022_jp:
+            return "iso-2022-jp";
+    }
+    return "";
+}
+
+namespace {
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+// Well-formed UTF-8 after Unicode's table of byte sequences: no overlongs, no
+// surrogates, nothing past U+10FFFF. Runs of ASCII are skipped eight bytes at a time.
+bool valid_utf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    auto trail = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL) break;
+            p += 8;
+        }
+        if (p == end) break;
+        unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        std::ptrdiff_t left = end - p;
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (left < 2 || !trail(p[1])) return false;
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (left < 3) return false;
+            unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+            unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+            if (p[1] < lo || p[1] > hi || !trail(p[2])) return false;
+            p += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (left < 4) return false;
+            unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+            unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+            if (p[1] < lo || p[1] > hi || !trail(p[2]) || !trail(p[3])) return false;
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the pass over decoded text must do besides turning CR LF and CR into LF.
+enum class Fixup {
+    none,
+    // glibc's EUC-JP passes the C1 bytes through as U+0080-U+009F.
+    refuse_c1,
+    // glibc's ISO-2022-JP copies escape sequences it does not know into the output.
+    refuse_escape,
+};
+
+// Rewrites decoded UTF-8 in place, chunk by chunk: each chunk [read, end) is moved
+// down to the write position, which never runs ahead of the read position.
+class Normaliser {
+public:
+    explicit Normaliser(Fixup fixup) : fixup_(fixup) {
+        special_['\r'] = true;
+        if (fixup == Fixup::refuse_c1) special_[0xC2] = true;
+        if (fixup == Fixup::refuse_escape) special_[0x1B] = true;
+    }
+
+    /// Processes [read, end) of `buffer` into `buffer` from `write` on; returns the
+    /// new write position, or npos when the text holds a refused character.
+    /// Chunks must end on character boundaries.
+    std::size_t run(char* buffer, std::size_t write, std::size_t read, std::size_t end) {
+        if (after_cr_ && read < end) {
+            if (buffer[read] == '\n') ++read;
+            after_cr_ = false;
+        }
+        while (read < end) {
+            std::size_t next = find_special(buffer, read, end);
+            if (write != read) std::memmove(buffer + write, buffer + read, next - read);
+            write += next - read;
+            if (next == end) return write;
+            auto c = static_cast<unsigned char>(buffer[next]);
+            std::size_t left = end - next;
+            if (c == '\r') {
+                buffer[write++] = '\n';
+                read = next + 1;
+                if (read == end)
+                    after_cr_ = true;
+                else if (buffer[read] == '\n')
+                    ++read;
+                continue;
+            }
+            if (fixup_ == Fixup::refuse_escape) return std::string::npos;
+            // A C1 control is C2 80 to C2 9F; other characters that start with C2 stay.
+            if (left >= 2 && static_cast<unsigned char>(buffer[next + 1]) <= 0x9F)
+                return std::string::npos;
+            buffer[write++] = buffer[next];
+            read = next + 1;
+        }
+        return write;
+    }
+
+private:
+    std::size_t find_special(const char* buffer, std::size_t from, std::size_t end) const {
+        if (fixup_ == Fixup::none) {
+            const void* hit = std::memchr(buffer + from, '\r', end - from);
+            return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buffer) : end;
+        }
+        while (from < end && !special_[static_cast<unsigned char>(buffer[from])]) ++from;
+        return from;
+    }
+
+    Fixup fixup_;
+    bool special_[256] = {};
+    bool after_cr_ = false;
+};
+
+class Converter {
+public:
+    explicit Converter(const char* from) : cd_(iconv_open("UTF-8", from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("no converter for ") + from + ": " +
+                                     text::errno_text(errno));
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+// Input is fed to iconv in chunks so that each stretch of output is normalised while
+// it is still in the cache. EUC-JP and ISO-2022-JP yield at most three output bytes
+// per input byte; should iconv still run out of room, it says so and gets more.
+constexpr std::size_t CHUNK = 1 << 20;
+constexpr std::size_t MAX_GROWTH = 3;
+
+// Decodes into `out`, whose memory (perhaps that of an earlier try) is reused.
+bool decode_with_iconv(std::string_view bytes, const char* from, Fixup fixup, std::string& out) {
+    Converter converter(from);
+    Normaliser normaliser(fixup);
+    // Room is reserved once and filled chunk by chunk, so a try that fails early
+    // touches only the memory it wrote.
+    out.clear();
+    reserve_huge(out, bytes.size() + bytes.size() / 2 + 64);
+    std::size_t write = 0;
+
+    auto* in = const_cast<char*>(bytes.data());
+    std::size_t in_left = bytes.size();
+    auto convert = [&](char** input, std::size_t* input_left) -> int {
+        std::size_t chunk = input ? std::min(*input_left, CHUNK) : 0;
+        std::size_t need = write + chunk * MAX_GROWTH + 64;
+        if (out.capacity() < need)
+            reserve_huge(out, std::max(out.capacity() + out.capacity() / 2, need));
+        if (out.size() < need) out.resize(need);
+        std::size_t chunk_left = chunk;
+        char* output = out.data() + write;
+        std::size_t out_left = out.size() - write;
+        std::size_t result =
+            iconv(converter.get(), input, input ? &chunk_left : nullptr, &output, &out_left);
+        int error = result == static_cast<std::size_t>(-1) ? errno : 0;
+        if (input) *input_left -= chunk - chunk_left;
+        std::size_t produced = static_cast<std::size_t>(output - out.data());
+        write = normaliser.run(out.data(), write, write, produced);
+        if (write == std::string::npos) return EILSEQ;
+        return error;
+    };
+
+    while (in_left > 0) {
+        bool last_chunk = in_left <= CHUNK;
+        int error = convert(&in, &in_left);
+        if (error == EILSEQ) return false;
+        // An incomplete sequence is only a fault at the very end of the input.
+        if (error == EINVAL && last_chunk) return false;
+        if (error != 0 && error != EINVAL && error != E2BIG)
+            throw std::runtime_error(std::string("decoding failed: ") + text::errno_text(error));
+    }
+    if (convert(nullptr, nullptr) != 0) return false;
+    out.resize(write);
+    return true;
+}
+
+std::optional<std::string> decode_utf8_in_place(std::string& bytes, bool drop_bom) {
+    if (!valid_utf8(bytes)) return std::nullopt;
+    std::size_t start = drop_bom && std::string_view(bytes).starts_with(BOM) ? BOM.size() : 0;
+    if (start == bytes.size()) return std::string();
+    Normaliser normaliser(Fixup::none);
+    std::size_t end = normaliser.run(bytes.data(), 0, start, bytes.size());
+    std::string text = std::move(bytes);
+    bytes.clear();
+    text.resize(end);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> decode_consuming(std::string& bytes, Encoding encoding,
+                                            std::string* spare) {
+    if (encoding == Encoding::utf8_sig) return decode_utf8_in_place(bytes, true);
+    if (encoding == Encoding::utf8) return decode_utf8_in_place(bytes, false);
+
+    std::string out;
+    if (spare) out.swap(*spare);
+    bool decoded = false;
+    switch (encoding) {
+        case Encoding::shift_jis:
+            decoded = DoubleByteTable::shift_jis().decode(bytes, out);
+            break;
+        case Encoding::cp932:
+            decoded = DoubleByteTable::cp932().decode(bytes, out);
+            break;
+        case Encoding::euc_jp:
+            decoded = decode_with_iconv(bytes, "EUC-JP", Fixup::refuse_c1, out);
+            break;
+        case Encoding::iso2022_jp:
+            decoded = decode_with_iconv(bytes, "ISO-2022-JP", Fixup::refuse_escape, out);
+            break;
+        default:
+            break;
+    }
+    if (!decoded) {
+        if (spare) spare->swap(out);
+        return std::nullopt;
+    }
+    if (!out.empty()) std::string().swap(bytes);
+    return out;
+}
+
+std::optional<std::string> decode(std::string_view bytes, Encoding encoding) {
+    std::string copy(bytes);
+    return decode_consuming(copy, encoding);
+}
+
+}  // namespace moricca::datasets

@@ -1,0 +1,37 @@
+#pragma once
+// Strict decoders for the text encodings of Japanese bank and card statements.
+// Every decoder yields UTF-8 with LF line ends (CR LF and a lone CR become LF) and
+// refuses any byte sequence its encoding does not define, instead of replacing it.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace moricca::datasets {
+
+enum class Encoding { utf8_sig, utf8, shift_jis, cp932, euc_jp, iso2022_jp };
+
+/// The encodings an import tries, in the order it tries them.
+inline constexpr std::array<Encoding, 6> IMPORT_ENCODINGS = {
+    Encoding::utf8_sig, Encoding::utf8,   Encoding::shift_jis,
+    Encoding::cp932,    Encoding::euc_jp, Encoding::iso2022_jp};
+
+/// The name the status line reports: "utf-8-sig", "utf-8", "shift-jis", "cp932",
+/// "euc-jp" or "iso-2022-jp".
+std::string_view encoding_name(Encoding encoding);
+
+/// Decodes `bytes`; nullopt when they hold a sequence `encoding` does not define
+/// (an incomplete sequence at the end included). "utf-8-sig" drops one byte-order
+/// mark at the start; "utf-8" keeps it as U+FEFF.
+std::optional<std::string> decode(std::string_view bytes, Encoding encoding);
+
+/// As decode, but takes the bytes over so that UTF-8 is checked and normalised in
+/// place and other encodings free the input as soon as it is decoded. When decoding
+/// fails or yields no text at all, `bytes` is left as it was, ready for the next try.
+/// `spare`, when given, lends its memory to the output and takes back that of a
+/// failed try, so that the tries of one file reuse one buffer.
+std::optional<std::string> decode_consuming(std::string& bytes, Encoding encoding,
+                                            std::string* spare = nullptr);
+
+}  // namespace moricca::datasets

@@ -1,0 +1,184 @@
+#include "datasets/double_byte.hpp"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "datasets/huge_pages.hpp"
+#include "text/files.hpp"
+
+namespace moricca::datasets {
+
+namespace {
+
+enum class Outcome { decoded, incomplete, invalid };
+
+// One iconv call over a whole short input, with a fresh conversion state.
+Outcome convert(iconv_t cd, std::string_view input, std::string& output) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char buffer[32];
+    auto* in = const_cast<char*>(input.data());
+    std::size_t in_left = input.size();
+    char* out = buffer;
+    std::size_t out_left = sizeof buffer;
+    std::size_t result = iconv(cd, &in, &in_left, &out, &out_left);
+    if (result == static_cast<std::size_t>(-1))
+        return errno == EINVAL ? Outcome::incomplete : Outcome::invalid;
+    if (iconv(cd, nullptr, nullptr, &out, &out_left) == static_cast<std::size_t>(-1))
+        return Outcome::invalid;
+    output.assign(buffer, static_cast<std::size_t>(out - buffer));
+    return Outcome::decoded;
+}
+
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+
+bool has_carriage_return(std::uint64_t word) {
+    std::uint64_t v = word ^ 0x0D0D0D0D0D0D0D0DULL;
+    return ((v - 0x0101010101010101ULL) & ~v & HIGH_BITS) != 0;
+}
+
+// glibc's SHIFT_JIS reads 5C and 7E as JIS X 0201 Roman (U+00A5, U+203E); the strict
+// reading keeps them ASCII, and JIS X 0208 has no other source of either.
+void ascii_yen_and_overline(std::string& utf8) {
+    if (utf8 == "\u00A5") utf8 = "\\";
+    if (utf8 == "\u203E") utf8 = "~";
+}
+
+}  // namespace
+
+DoubleByteTable DoubleByteTable::build(const char* iconv_name, bool ascii_yen) {
+    iconv_t cd = iconv_open("UTF-8", iconv_name);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("no converter for ") + iconv_name + ": " +
+                                 text::errno_text(errno));
+    struct Closer {
+        iconv_t cd;
+        ~Closer() { iconv_close(cd); }
+    } closer{cd};
+
+    DoubleByteTable table;
+    // A character takes at most four bytes of UTF-8; an answer that does not fit, or an
+    // empty one, leaves the sequence undefined.
+    auto fill = [&](Entry& entry, std::string utf8) {
+        if (ascii_yen) ascii_yen_and_overline(utf8);
+        if (utf8.empty() || utf8.size() > sizeof entry.utf8) return false;
+        entry.length = static_cast<std::uint8_t>(utf8.size());
+        std::memcpy(entry.utf8, utf8.data(), utf8.size());
+        return true;
+    };
+    std::string utf8;
+    std::uint16_t leads = 0;
+    for (int b = 0; b < 256; ++b) {
+        char byte = static_cast<char>(b);
+        switch (convert(cd, std::string_view(&byte, 1), utf8)) {
+            case Outcome::decoded:
+                if (!fill(table.single_[b], utf8)) break;
+                table.kind_[b] = utf8.size() == 1 && utf8[0] == byte ? ascii : single;
+                break;
+            case Outcome::incomplete:
+                table.kind_[b] = lead;
+                table.lead_index_[b] = leads++;
+                break;
+            case Outcome::invalid:
+                table.kind_[b] = invalid;
+                break;
+        }
+    }
+    // CR and CR LF become LF, as in every decoder of an import.
+    if (table.kind_['\r'] != ascii || table.kind_['\n'] != ascii)
+        throw std::runtime_error(std::string(iconv_name) + " does not keep CR and LF");
+    table.kind_['\r'] = carriage_return;
+    table.ascii_words_ = true;
+    for (int b = 0; b < 0x80; ++b)
+        if (b != '\r' && table.kind_[b] != ascii) table.ascii_words_ = false;
+
+    table.pairs_.resize(std::size_t{leads} * 256);
+    for (int b = 0; b < 256; ++b) {
+        if (table.kind_[b] != lead) continue;
+        for (int t = 0; t < 256; ++t) {
+            char pair[2] = {static_cast<char>(b), static_cast<char>(t)};
+            if (convert(cd, std::string_view(pair, 2), utf8) != Outcome::decoded) continue;
+            fill(table.pairs_[table.lead_index_[b] * 256u + t], utf8);
+        }
+    }
+    return table;
+}
+
+const DoubleByteTable& DoubleByteTable::shift_jis() {
+    static const DoubleByteTable table = build("SHIFT_JIS", true);
+    return table;
+}
+
+const DoubleByteTable& DoubleByteTable::cp932() {
+    static const DoubleByteTable table = build("CP932", false);
+    return table;
+}
+
+bool DoubleByteTable::decode(std::string_view bytes, std::string& out) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    // Output is made room for chunk by chunk (four bytes per input byte at most, plus
+    // the four a table entry is copied with), so a try that fails early touches little
+    // memory.
+    constexpr std::size_t CHUNK = 1 << 20;
+    out.clear();
+    reserve_huge(out, bytes.size() + bytes.size() / 2 + 64);
+    std::size_t write = 0;
+    while (p < end) {
+        std::size_t chunk = std::min<std::size_t>(static_cast<std::size_t>(end - p), CHUNK);
+        std::size_t need = write + 4 * chunk + 8;
+        if (out.capacity() < need) reserve_huge(out, std::max(out.capacity() * 3 / 2, need));
+        if (out.size() < need) out.resize(need);
+        char* o = out.data() + write;
+        // A sequence may run one byte past the chunk; the room above allows for it.
+        const auto* chunk_end = p + chunk;
+        while (p < chunk_end) {
+            unsigned char c = *p;
+            switch (kind_[c]) {
+                case ascii:
+                    *o++ = static_cast<char>(c);
+                    ++p;
+                    // Runs of ASCII (dates, amounts, commas) go eight bytes at a time.
+                    while (ascii_words_ && chunk_end - p >= 8) {
+                        std::uint64_t word;
+                        std::memcpy(&word, p, 8);
+                        if ((word & HIGH_BITS) || has_carriage_return(word)) break;
+                        std::memcpy(o, &word, 8);
+                        o += 8;
+                        p += 8;
+                    }
+                    break;
+                case single: {
+                    const Entry& e = single_[c];
+                    std::memcpy(o, e.utf8, 4);
+                    o += e.length;
+                    ++p;
+                    break;
+                }
+                case lead: {
+                    if (p + 1 == end) return false;
+                    const Entry& e = pairs_[lead_index_[c] * 256u + p[1]];
+                    if (e.length == 0) return false;
+                    std::memcpy(o, e.utf8, 4);
+                    o += e.length;
+                    p += 2;
+                    break;
+                }
+                case carriage_return:
+                    *o++ = '\n';
+                    ++p;
+                    if (p < end && *p == '\n') ++p;
+                    break;
+                case invalid:
+                    return false;
+            }
+        }
+        write = static_cast<std::size_t>(o - out.data());
+    }
+    out.resize(write);
+    return true;
+}
+
+}  // namespace moricca::datasets

@@ -1,0 +1,43 @@
+#pragma once
+// Table decoding of the two double-byte encodings, Shift_JIS and CP932. Every one- and
+// two-byte sequence is decoded once by glibc iconv when a table is first used, so the
+// table answers exactly what iconv answers, at several times its speed.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace moricca::datasets {
+
+class DoubleByteTable {
+public:
+    /// The strict Shift_JIS table (5C and 7E read as ASCII). Throws std::runtime_error
+    /// when iconv lacks the converter.
+    static const DoubleByteTable& shift_jis();
+    /// The CP932 table; throws as shift_jis().
+    static const DoubleByteTable& cp932();
+
+    /// Decodes into `out` (UTF-8 with LF line ends; its earlier memory is reused);
+    /// false at the first sequence the encoding does not define (an unfinished one at
+    /// the end included).
+    bool decode(std::string_view bytes, std::string& out) const;
+
+private:
+    enum Kind : std::uint8_t { invalid, ascii, single, lead, carriage_return };
+    struct Entry {
+        std::uint8_t length = 0;  ///< 0: not defined
+        char utf8[4] = {};
+    };
+
+    static DoubleByteTable build(const char* iconv_name, bool ascii_yen);
+
+    std::array<Kind, 256> kind_{};
+    std::array<Entry, 256> single_{};
+    std::array<std::uint16_t, 256> lead_index_{};
+    std::vector<Entry> pairs_;  ///< lead_index * 256 + trail byte
+    bool ascii_words_ = false;  ///< every byte below 80 but CR stands for itself
+};
+
+}  // namespace moricca::datasets

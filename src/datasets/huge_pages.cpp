@@ -1,0 +1,26 @@
+#include "datasets/huge_pages.hpp"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace moricca::datasets {
+
+namespace {
+constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
+}  // namespace
+
+void advise_huge_pages(const void* data, std::size_t size) {
+    auto begin = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    std::uintptr_t last = (begin + size) & ~(HUGE_PAGE - 1);
+    if (last <= first) return;
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void reserve_huge(std::string& buffer, std::size_t size) {
+    buffer.reserve(size);
+    advise_huge_pages(buffer.data(), buffer.capacity());
+}
+
+}  // namespace moricca::datasets

@@ -1,0 +1,198 @@
+#include "datasets/csv_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using moricca::datasets::CsvError;
+using moricca::datasets::MAX_CELL_CHARS;
+using moricca::datasets::read_csv;
+using moricca::datasets::Table;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows rows_of(const Table& table) {
+    Rows rows;
+    for (std::size_t r = 0; r < table.row_count(); ++r) rows.push_back(table.row(r));
+    return rows;
+}
+
+struct Case {
+    const char* rule;
+    std::string text;
+    Rows rows;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.rule; }
+
+class CsvRules : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CsvRules, ReadsRows) {
+    const Case& c = GetParam();
+    EXPECT_EQ(rows_of(read_csv(c.text)), c.rows) << c.rule;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, CsvRules,
+    ::testing::Values(
+        Case{"commas and line ends", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
+        Case{"a final line end starts no row", "a,b\n", {{"a", "b"}}},
+        Case{"no text, no rows", "", {}}, Case{"quoted comma", "\"a,b\",c", {{"a,b", "c"}}},
+        Case{"quoted line break", "\"line1\nline2\",x\ny", {{"line1\nline2", "x"}, {"y"}}},
+        Case{"doubled quote", "\"a\"\"b\",\"\"\"\"", {{"a\"b", "\""}}},
+        Case{"empty quoted cell", "\"\",x", {{"", "x"}}},
+        Case{"quote inside an unquoted cell", "a\"b,c\"", {{"a\"b", "c\""}}},
+        Case{"quote after a blank", " \"a,b\"", {{" \"a", "b\""}}},
+        Case{"text after the closing quote", "\"ab\"cd,e", {{"abcd", "e"}}},
+        Case{"quotes after the closing quote are ordinary", "\"ab\" \"c,d\"", {{"ab \"c", "d\""}}},
+        Case{"open quote ends at the end of the text", "x,\"abc", {{"x", "abc"}}},
+        Case{"open quote keeps the last line break", "\"abc\n", {{"abc\n"}}},
+        Case{"open quote swallows later rows", "\"a\nb,c\n", {{"a\nb,c\n"}}},
+        Case{"lone quote", "\"", {{""}}},
+        Case{"doubled quote at the end of the text", "\"abc\"\"", {{"abc\""}}},
+        Case{"blanks stay", " a , b ,\u3000", {{" a ", " b ", "\u3000"}}},
+        Case{"empty line is a row without cells", "a\n\nb", {{"a"}, {}, {"b"}}},
+        Case{"only a line end", "\n", {{}}}, Case{"trailing comma", "a,\n,", {{"a", ""}, {"", ""}}},
+        Case{"ragged rows", "a,b,c\nd\ne,f", {{"a", "b", "c"}, {"d"}, {"e", "f"}}},
+        Case{"NUL is ordinary", std::string("a\0b,c", 5), {{std::string("a\0b", 3), "c"}}},
+        Case{"quoted cell then more rows", "\"a\"\nb\n\"c\"", {{"a"}, {"b"}, {"c"}}},
+        Case{"non-ASCII text", "日付,\"金,額\"\n１,２", {{"日付", "金,額"}, {"１", "２"}}}));
+
+TEST(CsvFilter, SeesEveryRowWithItsPositionAndKeepsWhatItChooses) {
+    std::vector<std::size_t> seen;
+    std::vector<std::string> first;
+    Table table = read_csv("h1,h2\n\"x\"\"y\",1\n\n,\nz", [&](std::size_t index, auto cells) {
+        seen.push_back(index);
+        if (index == 0) first.assign(cells.begin(), cells.end());
+        if (index == 1) {
+            EXPECT_EQ(cells[0], "x\"y");
+        }
+        return index % 2 == 1;
+    });
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(first, (std::vector<std::string>{"h1", "h2"}));
+    EXPECT_EQ(rows_of(table), (Rows{{"x\"y", "1"}, {"", ""}}));
+}
+
+TEST(CsvLimit, CellsUpToTheLimitInCharactersAreRead) {
+    std::string longest(MAX_CELL_CHARS, 'x');
+    EXPECT_EQ(read_csv("a," + longest + "\nb").cell(0, 1), longest);
+    std::string wide;
+    for (std::size_t i = 0; i < MAX_CELL_CHARS; ++i) wide += "あ";
+    EXPECT_EQ(read_csv("\"" + wide + "\"").cell(0, 0), wide);
+}
+
+TEST(CsvLimit, ALongerCellIsAReaderError) {
+    std::string over(MAX_CELL_CHARS + 1, 'x');
+    EXPECT_THROW(read_csv("a\n" + over), CsvError);
+    EXPECT_THROW(read_csv("\"" + over + "\""), CsvError);
+    try {
+        read_csv(std::string(50'000'000, 'x'));
+        FAIL() << "no error for a 50 MB cell";
+    } catch (const CsvError& e) {
+        EXPECT_STREQ(e.what(), "field larger than field limit (131072)");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The reader rules written the plain way, one character at a time, as a state machine
+// over lines: the reference the fast reader must agree with on any text.
+Rows reference_rows(const std::string& text) {
+    enum State { start_record, start_field, in_field, in_quoted, quote_in_quoted };
+    Rows rows;
+    std::vector<std::string> fields;
+    std::string field;
+    State state = start_record;
+    auto save = [&] {
+        fields.push_back(field);
+        field.clear();
+    };
+    for (char c : text) {
+        switch (state) {
+            case start_record:
+                if (c == '\n') {
+                    rows.push_back({});
+                    break;
+                }
+                state = start_field;
+                [[fallthrough]];
+            case start_field:
+                if (c == '\n') {
+                    save();
+                    rows.push_back(fields);
+                    fields.clear();
+                    state = start_record;
+                } else if (c == '"') {
+                    state = in_quoted;
+                } else if (c == ',') {
+                    save();
+                } else {
+                    field += c;
+                    state = in_field;
+                }
+                break;
+            case in_field:
+                if (c == '\n') {
+                    save();
+                    rows.push_back(fields);
+                    fields.clear();
+                    state = start_record;
+                } else if (c == ',') {
+                    save();
+                    state = start_field;
+                } else {
+                    field += c;
+                }
+                break;
+            case in_quoted:
+                if (c == '"')
+                    state = quote_in_quoted;
+                else
+                    field += c;
+                break;
+            case quote_in_quoted:
+                if (c == '"') {
+                    field += c;
+                    state = in_quoted;
+                } else if (c == ',') {
+                    save();
+                    state = start_field;
+                } else if (c == '\n') {
+                    save();
+                    rows.push_back(fields);
+                    fields.clear();
+                    state = start_record;
+                } else {
+                    field += c;
+                    state = in_field;
+                }
+                break;
+        }
+    }
+    if (state != start_record) {
+        save();
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+TEST(CsvRules, AgreeWithThePlainReadingOnRandomTexts) {
+    const std::vector<std::string> pieces = {"a",    "bc", ",",    ",",          "\n",    "\"",
+                                             "\"\"", " ",  "日本", "0123456789", "\u3000"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 40); n > 0; --n)
+            text += pieces[random() % pieces.size()];
+        ASSERT_EQ(rows_of(read_csv(text)), reference_rows(text)) << "text: " << text;
+    }
+}
+
+}  // namespace

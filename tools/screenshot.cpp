@@ -60,12 +60,12 @@ bool save(QWidget& widget, const std::string& path) {
 ai::ReviewRows sample_review_rows() {
     // Long enough to wrap at the shop column's width.
     std::string long_name =
-        "東京電力エナジーパートナー株式会社 電気料金 2024年3月分 口座振替 (折り返し確認用)";
+        "東西電力ホールディングス 電気料金 2024年3月分 口座振替 (みなみ支店 折り返し確認用)";
     return {
-        {"セブンイレブン 渋谷店", "消耗品費", true, true, {}},
-        {"Amazon Web Services", "通信費", true, true, {}},
+        {"ホームセンター こだま", "消耗品費", true, true, {}},
+        {"ABC ONLINE SERVICE", "通信費", true, true, {}},
         {long_name, "水道光熱費", true, true, {}},
-        {"[特殊]店", "雑費", false, false, "店名に使えない文字 [ ] = を含むため追加できません"},
+        {"[特殊]店]", "雑費", false, false, "店名の末尾に「]」があります"},
     };
 }
 

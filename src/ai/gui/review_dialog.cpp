@@ -155,14 +155,18 @@ QWidget* ReviewDialog::build_row(std::size_t index) {
     auto* shop_layout = new QVBoxLayout(shop_cell);
     shop_layout->setContentsMargins(0, 0, 0, 0);
     shop_layout->setSpacing(2);
+    // A fixed wrapping width gives the label a definite height for its lines;
+    // with only a maximum width the row was laid out one line high.
     auto* shop = plain_label(qt_text(source.shop), font);
     shop->setWordWrap(true);
-    shop->setMaximumWidth(SHOP_WRAP_WIDTH);
+    shop->setFixedWidth(SHOP_WRAP_WIDTH);
+    shop->setMinimumHeight(shop->heightForWidth(SHOP_WRAP_WIDTH));
     shop_layout->addWidget(shop);
     if (!source.enabled) {
         auto* reason = plain_label(qt_text(source.reason), font);
         reason->setWordWrap(true);
-        reason->setMaximumWidth(SHOP_WRAP_WIDTH);
+        reason->setFixedWidth(SHOP_WRAP_WIDTH);
+        reason->setMinimumHeight(reason->heightForWidth(SHOP_WRAP_WIDTH));
         reason->setStyleSheet(QString("QLabel { color: %1; }").arg(REASON_COLOUR));
         shop_layout->addWidget(reason);
         reason_labels_[index] = reason;

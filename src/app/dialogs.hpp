@@ -48,11 +48,12 @@ public:
     /// A yes/no question; true for yes.
     virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
     /// A one-line text prompt; nullopt when cancelled.
-    virtual std::optional<std::string> ask_text(const std::string& title,
-                                                const std::string& prompt,
+    virtual std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
                                                 const std::string& initial) = 0;
-    virtual std::optional<std::filesystem::path> ask_open_file(const FileDialogRequest& request) = 0;
-    virtual std::optional<std::filesystem::path> ask_save_file(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::filesystem::path> ask_open_file(
+        const FileDialogRequest& request) = 0;
+    virtual std::optional<std::filesystem::path> ask_save_file(
+        const FileDialogRequest& request) = 0;
 
     /// Runs `work` while a modal dialog showing `text` with a cancel button keeps
     /// the window painted and blocks every other command. Returns when `work` has
@@ -69,7 +70,9 @@ public:
     virtual void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) = 0;
 
     void error(const std::string& text) { show_message(MessageKind::error, TITLE_ERROR, text); }
-    void warning(const std::string& text) { show_message(MessageKind::warning, TITLE_WARNING, text); }
+    void warning(const std::string& text) {
+        show_message(MessageKind::warning, TITLE_WARNING, text);
+    }
     void information(const std::string& title, const std::string& text) {
         show_message(MessageKind::information, title, text);
     }

@@ -131,7 +131,6 @@ private:
     std::vector<std::string> combo_names_;
     std::string combo_text_;
     Sheet sheet_;
-
 };
 
 }  // namespace moricca::app

@@ -29,10 +29,10 @@ struct Sheet {
     std::vector<std::string> columns;                  ///< display columns
     std::vector<std::string> headings;                 ///< column names with the sort marker
     std::size_t account_column = 0;                    ///< display index of the account column
-    bool own_account_column = false;  ///< the dataset has its own 科目 column
-    std::vector<std::string> account_texts;     ///< distinct account texts as shown
-    std::vector<std::uint32_t> row_account;     ///< per row: index into account_texts
-    std::size_t classified = 0;                 ///< rows whose account is not 未分類
+    bool own_account_column = false;                   ///< the dataset has its own 科目 column
+    std::vector<std::string> account_texts;            ///< distinct account texts as shown
+    std::vector<std::uint32_t> row_account;            ///< per row: index into account_texts
+    std::size_t classified = 0;                        ///< rows whose account is not 未分類
 
     std::size_t row_count() const { return dataset ? dataset->data.row_count() : 0; }
     std::size_t column_count() const { return columns.size(); }

@@ -1,8 +1,8 @@
 #pragma once
 // The dataset record and the ordered store of datasets.
 
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -22,7 +22,9 @@ public:
 
     std::size_t row_count() const { return row_starts_.size() - 1; }
     bool empty() const { return row_count() == 0; }
-    std::size_t cell_count(std::size_t row) const { return row_starts_[row + 1] - row_starts_[row]; }
+    std::size_t cell_count(std::size_t row) const {
+        return row_starts_[row + 1] - row_starts_[row];
+    }
     std::string_view cell(std::size_t row, std::size_t column) const {
         const Cell& c = cells_[row_starts_[row] + column];
         return {arena_.data() + c.offset, c.length};

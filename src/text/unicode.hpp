@@ -48,7 +48,9 @@ std::string_view skip_bom(std::string_view s);
 std::vector<std::string_view> split_lines(std::string_view s);
 
 /// True when `s` starts with `prefix` / ends with `suffix`.
-inline bool starts_with(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
+inline bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.starts_with(prefix);
+}
 inline bool ends_with(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
 
 /// Replaces every occurrence of `from` (non-empty) by `to`.

@@ -1,5 +1,6 @@
 // moricca-cli prompt and ai: the window's prompt and AI request from the command line.
 #include <gtest/gtest.h>
+
 #include "ai/prompt.hpp"
 #include "datasets/project_file.hpp"
 #include "support/run_cli.hpp"
@@ -91,14 +92,16 @@ TEST(AiCommand, UsageErrors) {
     auto input = dir.write("card.csv", STATEMENT);
     EXPECT_EQ(run_cli(dir, {"ai", input.string()}).exit_code, 2);
     EXPECT_EQ(run_cli(dir, {"ai", "--model", "gpt-5-nano"}).exit_code, 2);
-    EXPECT_EQ(run_cli(dir, {"ai", input.string(), "--model", "gpt-5-nano", "--bogus"}).exit_code, 2);
+    EXPECT_EQ(run_cli(dir, {"ai", input.string(), "--model", "gpt-5-nano", "--bogus"}).exit_code,
+              2);
 }
 
 TEST(AiCommand, MissingKeyPrintsTheFailureReport) {
     TempDir dir;
     dir.write("kamoku.txt", RULES);
     auto input = dir.write("card.csv", STATEMENT);
-    testing::CliResult run = run_cli(dir, {"ai", input.string(), "--model", "gemini-2.5-flash", "--approve-all"});
+    testing::CliResult run =
+        run_cli(dir, {"ai", input.string(), "--model", "gemini-2.5-flash", "--approve-all"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(

@@ -42,8 +42,8 @@ TEST(CliShow, OwnAccountColumnAndChosenDatasetOfAProject) {
                                   "second": {"headers": ["日付", "科目", "金額"],
                                              "data": [["1/5", "食費", "100", "extra"], ["1/6"]]}
                                 }})");
-    auto result = run_cli(
-        {"show", project.string(), "--dataset", "second", "--dir", dir.path().string()});
+    auto result =
+        run_cli({"show", project.string(), "--dataset", "second", "--dir", dir.path().string()});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "日付,科目,金額\n1/5,🍴 食費,100\n1/6,,\n");
     EXPECT_NE(result.err.find("「second」を表示中"), std::string::npos) << result.err;

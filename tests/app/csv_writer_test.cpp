@@ -1,8 +1,8 @@
+#include "export/csv_writer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "export/csv_writer.hpp"
 
 using moricca::exports::append_csv_row;
 

@@ -6,20 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "support/rows.hpp"
+
 using moricca::datasets::CsvError;
 using moricca::datasets::MAX_CELL_CHARS;
 using moricca::datasets::read_csv;
 using moricca::datasets::Table;
 
+using moricca::testing::Rows;
+using moricca::testing::rows_of;
+
 namespace {
-
-using Rows = std::vector<std::vector<std::string>>;
-
-Rows rows_of(const Table& table) {
-    Rows rows;
-    for (std::size_t r = 0; r < table.row_count(); ++r) rows.push_back(table.row(r));
-    return rows;
-}
 
 struct Case {
     const char* rule;

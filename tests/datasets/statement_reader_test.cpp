@@ -8,6 +8,7 @@
 
 #include "datasets/csv_reader.hpp"
 #include "support/encode.hpp"
+#include "support/rows.hpp"
 #include "support/scripted_dialogs.hpp"
 #include "text/files.hpp"
 
@@ -20,15 +21,10 @@ using moricca::datasets::Table;
 using moricca::testing::encode;
 using moricca::testing::TempDir;
 
+using moricca::testing::Rows;
+using moricca::testing::rows_of;
+
 namespace {
-
-using Rows = std::vector<std::vector<std::string>>;
-
-Rows rows_of(const Table& table) {
-    Rows rows;
-    for (std::size_t r = 0; r < table.row_count(); ++r) rows.push_back(table.row(r));
-    return rows;
-}
 
 const std::string STATEMENT =
     "利用日,ご利用店名,ご利用金額\n2024/01/05,スーパーあおば 北口店,1234\n";

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "text/unicode.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace moricca::text;
 

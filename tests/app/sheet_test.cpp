@@ -1,0 +1,101 @@
+// The drawing of the current dataset: display columns, account texts, the count of
+// classified rows on the status line, and when a redraw leaves things alone.
+#include <gtest/gtest.h>
+
+#include "app/moricca.hpp"
+#include "support/scripted_dialogs.hpp"
+
+using moricca::testing::AppHarness;
+using moricca::testing::TempDir;
+
+namespace {
+
+void put_dataset(moricca::app::Moricca& app, const std::string& name,
+                 std::vector<std::string> headers, std::vector<std::vector<std::string>> rows) {
+    moricca::datasets::Dataset record;
+    record.headers = std::move(headers);
+    record.data = moricca::datasets::Table(rows);
+    app.datasets.put(name, std::move(record));
+    app.current_dataset = name;
+}
+
+std::vector<std::string> row_texts(const moricca::app::Sheet& sheet, std::size_t row) {
+    std::vector<std::string> texts;
+    for (std::size_t column = 0; column < sheet.column_count(); ++column)
+        texts.emplace_back(sheet.cell(row, column));
+    return texts;
+}
+
+TEST(RenderTable, OwnAccountColumnCountsNothing) {
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.app.kamoku_data["食費"].push_back("ヤマダ");
+    put_dataset(h.app, "own", {"日付", "摘要", "科目"},
+                {{"1", "ヤマダ", "食費"}, {"2", "青空", "通信費"}, {"3"}});
+    h.app.render_table();
+    const auto& sheet = h.app.sheet();
+    EXPECT_EQ(sheet.columns, (std::vector<std::string>{"日付", "摘要", "科目"}));
+    EXPECT_EQ(row_texts(sheet, 0), (std::vector<std::string>{"1", "ヤマダ", "🍴 食費"}));
+    EXPECT_EQ(row_texts(sheet, 1), (std::vector<std::string>{"2", "青空", "📡 通信費"}));
+    EXPECT_EQ(row_texts(sheet, 2), (std::vector<std::string>{"3", "", ""}));
+    EXPECT_EQ(h.app.status().text, "「own」を表示中 (3行, 0行分類済み)");
+}
+
+TEST(RenderTable, RuleAccountNamedUnclassifiedIsNotCounted) {
+    TempDir dir;
+    AppHarness h(dir.path());
+    h.app.kamoku_data["未分類"].push_back("青空");
+    h.app.kamoku_data[""].push_back("ヤマダ");
+    put_dataset(h.app, "明細", {"日付", "摘要"}, {{"1", "青空書店"}, {"2", "ヤマダ"}, {"3", " "}});
+    h.app.render_table();
+    const auto& sheet = h.app.sheet();
+    EXPECT_EQ(sheet.cell(0, 0), "未分類");
+    // An account with an empty name is an account all the same.
+    EXPECT_EQ(sheet.cell(1, 0), "");
+    EXPECT_EQ(sheet.cell(2, 0), "未分類");
+    EXPECT_EQ(h.app.status().text, "「明細」を表示中 (3行, 1行分類済み)");
+}
+
+TEST(RenderTable, NoHeadersAndNoRowsShowsTheAccountColumnAlone) {
+    TempDir dir;
+    AppHarness h(dir.path());
+    put_dataset(h.app, "空", {}, {});
+    h.app.render_table();
+    EXPECT_EQ(h.app.sheet().columns, (std::vector<std::string>{"科目"}));
+    EXPECT_EQ(h.app.sheet().row_count(), 0u);
+    EXPECT_EQ(h.app.column_checkboxes, (std::vector<bool>{true}));
+    EXPECT_EQ(h.app.status().text, "「空」を表示中 (0行, 0行分類済み)");
+}
+
+TEST(RenderTable, WithoutACurrentDatasetNothingChanges) {
+    TempDir dir;
+    AppHarness h(dir.path());
+    put_dataset(h.app, "a", {"日付"}, {{"1"}});
+    h.app.render_table();
+    h.app.set_status("前のまま");
+    for (std::optional<std::string> current :
+         {std::optional<std::string>{}, std::optional<std::string>{""},
+          std::optional<std::string>{"無い"}}) {
+        h.app.current_dataset = current;
+        h.app.render_table();
+        EXPECT_EQ(h.app.status().text, "前のまま");
+        EXPECT_EQ(h.app.sheet().columns, (std::vector<std::string>{"科目", "日付"}));
+        EXPECT_EQ(h.app.sheet().row_count(), 1u);
+    }
+}
+
+TEST(ClearTable, EmptiesTheSheetButKeepsStatusAndCurrentDataset) {
+    TempDir dir;
+    AppHarness h(dir.path());
+    put_dataset(h.app, "a", {"日付"}, {{"1"}});
+    h.app.render_table();
+    const std::string status = h.app.status().text;
+    h.app.clear_table();
+    EXPECT_EQ(h.app.sheet().row_count(), 0u);
+    EXPECT_EQ(h.app.sheet().column_count(), 0u);
+    EXPECT_TRUE(h.app.column_checkboxes.empty());
+    EXPECT_EQ(h.app.status().text, status);
+    EXPECT_EQ(h.app.current_dataset, "a");
+}
+
+}  // namespace

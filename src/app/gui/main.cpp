@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include "app/app_dir.hpp"
 #include "app/gui/main_window.hpp"
@@ -9,12 +10,17 @@
 #include "app/moricca.hpp"
 
 namespace {
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// A display server, or a platform plugin that needs none (offscreen, vnc, ...).
 bool has_display() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
+    if (is_set("DISPLAY") || is_set("WAYLAND_DISPLAY")) return true;
+    if (!is_set("QT_QPA_PLATFORM")) return false;
+    std::string_view platform = std::getenv("QT_QPA_PLATFORM");
+    return !platform.starts_with("xcb") && !platform.starts_with("wayland");
 }
 }  // namespace
 

@@ -55,7 +55,7 @@ bool covered_by_patterns(std::string_view shop, const std::vector<std::string>& 
 
 bool ends_inside_block(std::string_view rule_text) {
     bool open = false;
-    for (std::string_view raw_line : text::split_lines(rule_text)) {
+    for (std::string_view raw_line : text::split_lines(text::skip_bom(rule_text))) {
         std::string_view line = text::strip(raw_line);
         if (line.empty()) continue;
         if (line.starts_with('[') && line.find('=') != std::string_view::npos)

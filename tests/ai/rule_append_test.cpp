@@ -175,6 +175,18 @@ TEST(RuleAppend, BlockLeftOpenIsClosedBeforeTheComment) {
     EXPECT_TRUE(ends_inside_block("[食費=山田商店]\n[通信費]\n"));
 }
 
+// The reader skips a byte-order mark, so a block opened on the first line is open.
+TEST(RuleAppend, BlockLeftOpenOnTheFirstLineAfterAByteOrderMarkIsClosed) {
+    Append a;
+    a.dir.write("kamoku.txt", "\xEF\xBB\xBF[食費=\n山田商店\n");
+    a.run({}, approved({{"x", "雑費"}}));
+    std::string written = slurp(a.rule_file());
+    EXPECT_EQ(written, "\xEF\xBB\xBF[食費=\n山田商店\n]\n" + COMMENT + "[雑費=x]\n");
+    rules::RuleSet read = rules::read_rule_file(a.rule_file());
+    EXPECT_EQ(*read.find("食費"), (std::vector<std::string>{"山田商店"})) << written;
+    EXPECT_TRUE(ends_inside_block("\xEF\xBB\xBF[通信費]\n"));
+}
+
 TEST(RuleAppend, PairsTheFileCannotHoldAreLeftOut) {
     Append a;
     a.dir.write("kamoku.txt", "");

@@ -65,7 +65,7 @@ ai::ReviewRows sample_review_rows() {
         {"ホームセンター こだま", "消耗品費", true, true, {}},
         {"ABC ONLINE SERVICE", "通信費", true, true, {}},
         {long_name, "水道光熱費", true, true, {}},
-        {"[特殊]店]", "雑費", false, false, "店名の末尾に「]」があります"},
+        {"[特殊]店]", "雑費", false, false, "追加されません: 店名の末尾に「]」があります"},
     };
 }
 

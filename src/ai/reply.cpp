@@ -182,6 +182,7 @@ ReviewRows build_review_rows(const Json& classifications) {
             row.reason = NOT_TEXT_REASON;
         }
         if (!row.reason.empty()) {
+            row.reason = std::string(NEVER_APPENDED) + row.reason;
             row.ticked = false;
             row.enabled = false;
         }

@@ -12,6 +12,8 @@ namespace moricca::ai {
 
 inline constexpr const char* NO_JSON_TEXT = "AIの応答からJSON形式を検出できませんでした";
 inline constexpr const char* NOT_TEXT_REASON = "科目が文字列ではありません";
+/// Put before the reason of a row that can never be approved.
+inline constexpr const char* NEVER_APPENDED = "追加されません: ";
 
 /// The JSON text in a raw answer: the object inside the first "```json" fence, else
 /// the first brace block nested at most one level deep. Throws AiError(NO_JSON_TEXT).

@@ -3,6 +3,7 @@
 #include "ai/client.hpp"
 #include "ai/http_client.hpp"
 #include "ai/reply.hpp"
+#include "text/unicode.hpp"
 
 namespace moricca::ai {
 
@@ -41,8 +42,9 @@ ClassificationOutcome request_classifications(const ClassificationRequest& reque
 FailureReport failure_report(std::string_view error, std::string_view raw,
                              const rules::ApiKeys& keys) {
     const std::vector<std::string> secrets = secrets_of(keys);
-    std::string safe_error = redact(error, secrets);
-    std::string excerpt = raw_excerpt(redact(raw, secrets));
+    // Library messages may quote a reply cut inside a character; keep the texts UTF-8.
+    std::string safe_error = text::make_valid_utf8(redact(error, secrets));
+    std::string excerpt = raw_excerpt(text::make_valid_utf8(redact(raw, secrets)));
     return {"AI分類エラー: " + safe_error,
             "AI分類に失敗しました: " + safe_error + "\n\n生の応答:\n" + excerpt};
 }

@@ -16,6 +16,10 @@ bool is_white_space(char32_t c);
 /// True when `s` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view s);
 
+/// `s` with every byte that does not start a well-formed UTF-8 sequence replaced by
+/// U+FFFD, for texts from outside (replies, library messages) shown to the user.
+std::string make_valid_utf8(std::string_view s);
+
 /// Decodes the code point at `pos` of valid UTF-8 and advances `pos` past it.
 char32_t next_code_point(std::string_view s, std::size_t& pos);
 

@@ -218,11 +218,11 @@ TEST(BuildReviewRows, TextValuesTickedOthersDisabledWithReason) {
         const ReviewRow& row = rows[1 + i];
         EXPECT_EQ(row.account, shown[i]);
         EXPECT_FALSE(row.ticked || row.enabled || row.account_is_text);
-        EXPECT_EQ(row.reason, "科目が文字列ではありません");
+        EXPECT_EQ(row.reason, "追加されません: 科目が文字列ではありません");
     }
-    EXPECT_EQ(rows[6].reason, "店名に改行が含まれています");
-    EXPECT_EQ(rows[7].reason, "科目に「=」が含まれています");
-    EXPECT_EQ(rows[8].reason, "店名が空です");
+    EXPECT_EQ(rows[6].reason, "追加されません: 店名に改行が含まれています");
+    EXPECT_EQ(rows[7].reason, "追加されません: 科目に「=」が含まれています");
+    EXPECT_EQ(rows[8].reason, "追加されません: 店名が空です");
     for (std::size_t i = 6; i < 9; ++i) {
         EXPECT_FALSE(rows[i].ticked || rows[i].enabled);
         EXPECT_TRUE(rows[i].account_is_text);

@@ -5,6 +5,7 @@
 #include "ai/prompt.hpp"
 #include "support/fake_service.hpp"
 #include "support/scripted_dialogs.hpp"
+#include "text/unicode.hpp"
 
 namespace moricca::app {
 namespace {
@@ -279,6 +280,9 @@ TEST_F(AiCommandTest, JsonSyntaxErrorIsReported) {
     EXPECT_TRUE(app().status().text.starts_with("AI分類エラー: [json.exception.parse_error"));
     EXPECT_TRUE(
         dialogs().messages.back().text.ends_with("\n\n生の応答:\n```json\n{\"a\": 食費}\n```..."));
+    // The reader's message quotes the bytes it read, cut inside 食; the report stays UTF-8.
+    EXPECT_TRUE(text::is_valid_utf8(app().status().text)) << app().status().text;
+    EXPECT_TRUE(text::is_valid_utf8(dialogs().messages.back().text));
 }
 
 TEST_F(AiCommandTest, CancelGivesTheFailureReport) {
@@ -296,7 +300,7 @@ TEST_F(AiCommandTest, ValuesThatAreNotTextCannotBeApproved) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].account, "12");
     EXPECT_FALSE(rows[0].enabled || rows[0].ticked);
-    EXPECT_EQ(rows[0].reason, "科目が文字列ではありません");
+    EXPECT_EQ(rows[0].reason, "追加されません: 科目が文字列ではありません");
     EXPECT_FALSE(rows[1].enabled || rows[1].ticked);
     EXPECT_TRUE(rows[2].enabled && rows[2].ticked);
 }

@@ -45,3 +45,12 @@ TEST(Lower, FullMappingWithoutLocale) {
     EXPECT_EQ(to_lower("A.CSV"), "a.csv");
     EXPECT_EQ(to_lower("Ａ"), "ａ");
 }
+
+TEST(Utf8, MakeValidReplacesOnlyTheBadBytes) {
+    EXPECT_EQ(make_valid_utf8("食費"), "食費");
+    EXPECT_EQ(make_valid_utf8("last read: '\"a\": \xE9'"), "last read: '\"a\": \uFFFD'");
+    EXPECT_EQ(make_valid_utf8("\xC0\xAF"
+                              "x"),
+              "\uFFFD\uFFFDx");
+    EXPECT_EQ(make_valid_utf8("\xE9\xA3"), "\uFFFD\uFFFD");
+}

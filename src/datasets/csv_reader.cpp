@@ -79,7 +79,7 @@ void check_length(const char* text, std::size_t start, std::size_t length) {
     for (std::size_t i = start; i < start + length; ++i)
         chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
     if (chars > MAX_CELL_CHARS)
-        throw CsvError("field larger than field limit (" + std::to_string(MAX_CELL_CHARS) + ")");
+        throw CsvError("a cell is longer than " + std::to_string(MAX_CELL_CHARS) + " characters");
 }
 
 }  // namespace

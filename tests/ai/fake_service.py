@@ -53,27 +53,27 @@ class Handler(BaseHTTPRequestHandler):
             with open(os.path.join(self.state_dir, "reply.json"), encoding="utf-8") as f:
                 script = json.load(f)
         if isinstance(script, list):
-            spec = script[min(index, len(script) - 1)]
+            step = script[min(index, len(script) - 1)]
         else:
-            spec = script
+            step = script
 
-        if "body_file" in spec:
-            with open(spec["body_file"], "rb") as f:
+        if "body_file" in step:
+            with open(step["body_file"], "rb") as f:
                 payload = f.read()
         else:
-            payload = spec.get("body", "").encode("utf-8")
-        time.sleep(spec.get("delay", 0))
+            payload = step.get("body", "").encode("utf-8")
+        time.sleep(step.get("delay", 0))
         try:
-            self.send_response(spec.get("status", 200))
+            self.send_response(step.get("status", 200))
             self.send_header("Content-Type", "application/json; charset=utf-8")
             self.send_header("Content-Length", str(len(payload)))
             self.send_header("Connection", "close")
             self.end_headers()
-            chunks = max(1, int(spec.get("chunks", 1)))
+            chunks = max(1, int(step.get("chunks", 1)))
             size = (len(payload) + chunks - 1) // chunks if payload else 0
             for i in range(chunks):
                 if i > 0:
-                    time.sleep(spec.get("interval", 0))
+                    time.sleep(step.get("interval", 0))
                 piece = payload[i * size:(i + 1) * size]
                 if piece:
                     self.wfile.write(piece)

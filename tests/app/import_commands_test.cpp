@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TempDir& d) {
                      return d.write("big.csv", "a\n" + std::string(50'000'000, 'x'));
                  },
-                 READ_FAILED, "field larger than field limit (131072)"}));
+                 READ_FAILED, "a cell is longer than 131072 characters"}));
 
 TEST(ImportUnreadable, DeniedAccessIsAReadError) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";

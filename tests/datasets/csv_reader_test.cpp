@@ -91,7 +91,7 @@ TEST(CsvLimit, ALongerCellIsAReaderError) {
         read_csv(std::string(50'000'000, 'x'));
         FAIL() << "no error for a 50 MB cell";
     } catch (const CsvError& e) {
-        EXPECT_STREQ(e.what(), "field larger than field limit (131072)");
+        EXPECT_STREQ(e.what(), "a cell is longer than 131072 characters");
     }
 }
 

@@ -29,15 +29,15 @@ void make_certificate(const std::filesystem::path& dir, const std::string& name)
 }
 
 nlohmann::json to_json(const FakeReply& reply) {
-    nlohmann::json spec = {{"status", reply.status},
+    nlohmann::json step = {{"status", reply.status},
                            {"delay", reply.delay},
                            {"chunks", reply.chunks},
                            {"interval", reply.interval}};
     if (reply.body_file.empty())
-        spec["body"] = reply.body;
+        step["body"] = reply.body;
     else
-        spec["body_file"] = reply.body_file.string();
-    return spec;
+        step["body_file"] = reply.body_file.string();
+    return step;
 }
 
 }  // namespace

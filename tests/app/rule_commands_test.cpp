@@ -12,6 +12,7 @@ using moricca::app::COLOUR_NOTICE;
 using moricca::app::COLOUR_SUCCESS;
 using moricca::app::MessageKind;
 using moricca::testing::AppHarness;
+using moricca::testing::put_dataset;
 using moricca::testing::TempDir;
 
 namespace {
@@ -20,15 +21,6 @@ std::string path_in(const TempDir& dir, const char* name) { return (dir / name).
 
 bool has_line(const std::ostringstream& stream, const std::string& line) {
     return ("\n" + stream.str()).find("\n" + line + "\n") != std::string::npos;
-}
-
-void put_dataset(moricca::app::Moricca& app, const std::string& name,
-                 std::vector<std::string> headers, std::vector<std::vector<std::string>> rows) {
-    moricca::datasets::Dataset record;
-    record.headers = std::move(headers);
-    record.data = moricca::datasets::Table(rows);
-    app.datasets.put(name, std::move(record));
-    app.current_dataset = name;
 }
 
 // --- start-up ---------------------------------------------------------------------

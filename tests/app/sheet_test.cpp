@@ -6,18 +6,10 @@
 #include "support/scripted_dialogs.hpp"
 
 using moricca::testing::AppHarness;
+using moricca::testing::put_dataset;
 using moricca::testing::TempDir;
 
 namespace {
-
-void put_dataset(moricca::app::Moricca& app, const std::string& name,
-                 std::vector<std::string> headers, std::vector<std::vector<std::string>> rows) {
-    moricca::datasets::Dataset record;
-    record.headers = std::move(headers);
-    record.data = moricca::datasets::Table(rows);
-    app.datasets.put(name, std::move(record));
-    app.current_dataset = name;
-}
 
 std::vector<std::string> row_texts(const moricca::app::Sheet& sheet, std::size_t row) {
     std::vector<std::string> texts;

@@ -30,6 +30,15 @@ std::filesystem::path TempDir::write(const std::string& name, std::string_view b
     return file;
 }
 
+void put_dataset(app::Moricca& app, const std::string& name, std::vector<std::string> headers,
+                 const std::vector<std::vector<std::string>>& rows) {
+    datasets::Dataset record;
+    record.headers = std::move(headers);
+    record.data = datasets::Table(rows);
+    app.datasets.put(name, std::move(record));
+    app.current_dataset = name;
+}
+
 std::string slurp(const std::filesystem::path& path) {
     std::ifstream stream(path, std::ios::binary);
     if (!stream) throw std::runtime_error("cannot read " + path.string());

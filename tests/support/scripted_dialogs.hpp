@@ -108,6 +108,10 @@ struct AppHarness {
     app::Moricca app;
 };
 
+/// Stores a dataset built from nested lists and makes it current.
+void put_dataset(app::Moricca& app, const std::string& name, std::vector<std::string> headers,
+                 const std::vector<std::vector<std::string>>& rows);
+
 /// Reads a whole file (throws when it cannot).
 std::string slurp(const std::filesystem::path& path);
 

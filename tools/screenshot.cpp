@@ -100,10 +100,11 @@ int main(int argc, char** argv) {
     }
 
     ConsoleDialogs dialogs;
-    app::Moricca moricca(dir, dialogs, app::Console{std::cout, std::cerr});
-    app::gui::MainWindow window(moricca);
-    moricca.start_up();
-    for (const auto& file : csv_files) moricca.load_csv_file(file);
+    app::Moricca moricca(dir, app::Console{std::cout, std::cerr});
+    app::Commands commands(moricca, dialogs);
+    app::gui::MainWindow window(commands);
+    commands.start_up();
+    for (const auto& file : csv_files) commands.load_csv_file(file);
     if (bottom) {
         window.show();
         QApplication::processEvents();

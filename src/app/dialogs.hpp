@@ -1,7 +1,8 @@
 #pragma once
 // Every message box, question, text prompt, file dialog and modal wait of the
-// program goes through this interface. The window implements it with Qt; tests and
-// the command-line companion implement it with scripted answers.
+// program goes through this interface. The window implements it with Qt; tests
+// implement it with scripted answers. Operations never use it: only the interactive
+// commands do.
 
 #include <atomic>
 #include <filesystem>
@@ -11,17 +12,9 @@
 #include <vector>
 
 #include "ai/review.hpp"
+#include "app/outcome.hpp"
 
 namespace moricca::app {
-
-enum class MessageKind { error, warning, information };
-
-/// Standard box titles.
-inline constexpr const char* TITLE_ERROR = "エラー";
-inline constexpr const char* TITLE_WARNING = "警告";
-inline constexpr const char* TITLE_INFO = "情報";
-inline constexpr const char* TITLE_SUCCESS = "成功";
-inline constexpr const char* TITLE_CONFIRM = "確認";
 
 struct FileType {
     std::string label;    ///< "CSV files"
@@ -69,12 +62,11 @@ public:
     /// dialog should close.
     virtual void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) = 0;
 
-    void error(const std::string& text) { show_message(MessageKind::error, TITLE_ERROR, text); }
-    void warning(const std::string& text) {
-        show_message(MessageKind::warning, TITLE_WARNING, text);
-    }
-    void information(const std::string& title, const std::string& text) {
-        show_message(MessageKind::information, title, text);
+    void show(const Message& message) { show_message(message.kind, message.title, message.text); }
+    /// Shows the message an outcome carries, if any; returns whether it succeeded.
+    bool report(const Outcome& outcome) {
+        if (outcome.message) show(*outcome.message);
+        return outcome.ok;
     }
 };
 

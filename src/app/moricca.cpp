@@ -8,29 +8,14 @@
 
 namespace moricca::app {
 
-Moricca::Moricca(std::filesystem::path base_dir, Dialogs& dialogs, Console console)
-    : app_base_dir(std::move(base_dir)),
-      KAMOKU_SYMBOLS(rules::kamoku_symbols_default()),
-      shop_keywords(rules::SHOP_KEYWORDS_DEFAULT),
-      payment_keywords(rules::PAYMENT_KEYWORDS_DEFAULT),
-      income_keywords(rules::INCOME_KEYWORDS_DEFAULT),
-      gemini_api_base(ai::GEMINI_API_BASE),
-      openai_api_base(ai::OPENAI_API_BASE),
-      dialogs_(dialogs),
-      console_(console) {
-    console_.out << "アプリケーションベースDIR: " << app_base_dir.string() << std::endl;
-}
-
-void Moricca::start_up() {
-    load_kamoku_symbols();
-    kamoku_data.clear();
-    shop_keywords = rules::SHOP_KEYWORDS_DEFAULT;
-    payment_keywords = rules::PAYMENT_KEYWORDS_DEFAULT;
-    income_keywords = rules::INCOME_KEYWORDS_DEFAULT;
-    load_kamoku_file();
-    load_key_file();
-    load_shop_keywords();
-    load_totalling_keywords();
+Moricca::Moricca(std::filesystem::path base_dir, Console console)
+    : ai_service{ai::GEMINI_API_BASE, ai::OPENAI_API_BASE, {}, 120}, console_(console) {
+    state_.app_base_dir = std::move(base_dir);
+    state_.KAMOKU_SYMBOLS = rules::kamoku_symbols_default();
+    state_.shop_keywords = rules::SHOP_KEYWORDS_DEFAULT;
+    state_.payment_keywords = rules::PAYMENT_KEYWORDS_DEFAULT;
+    state_.income_keywords = rules::INCOME_KEYWORDS_DEFAULT;
+    console_.out << "アプリケーションベースDIR: " << state_.app_base_dir.string() << std::endl;
 }
 
 void Moricca::notify(void (ViewListener::*what)()) {
@@ -42,9 +27,9 @@ void Moricca::set_status(std::string text) {
     notify(&ViewListener::status_changed);
 }
 
-void Moricca::set_status(std::string text, const char* background) {
+void Moricca::set_status(std::string text, StatusKind kind) {
     status_.text = std::move(text);
-    status_.background = background;
+    status_.kind = kind;
     notify(&ViewListener::status_changed);
 }
 
@@ -54,7 +39,7 @@ void Moricca::set_window_title(std::string title) {
 }
 
 void Moricca::update_dataset_combo() {
-    combo_names_ = datasets.names();
+    combo_names_ = state_.datasets.names();
     notify(&ViewListener::dataset_selector_changed);
 }
 
@@ -63,17 +48,27 @@ void Moricca::set_dataset_combo_text(std::string name) {
     notify(&ViewListener::dataset_selector_changed);
 }
 
-void Moricca::on_dataset_change() {
-    std::string name = combo_text_;
-    if (name.empty() || !datasets.contains(name)) return;
-    current_dataset = name;
-    sort_column_index = -1;
-    render_table();
-    set_status("「" + name + "」を表示中");
+void Moricca::store_dataset(std::string name, datasets::Dataset record) {
+    state_.datasets.put(std::move(name), std::move(record));
 }
 
-void Moricca::not_available(const std::string& command_label) {
-    dialogs_.information(TITLE_INFO, "「" + command_label + "」はまだ利用できません");
+Outcome Moricca::show_dataset(const std::string& name) {
+    if (!state_.datasets.contains(name))
+        return Outcome::failure("データセットが見つかりません: " + name);
+    if (combo_text_ != name) set_dataset_combo_text(name);
+    // The selector's handler ignores an empty name, as the selector never offers one.
+    if (name.empty()) return Outcome::success();
+    state_.current_dataset = name;
+    state_.sort_column_index = -1;
+    render_table();
+    set_status("「" + name + "」を表示中");
+    return Outcome::success();
 }
+
+void Moricca::set_column_checked(std::size_t column, bool on) {
+    if (column < state_.column_checkboxes.size()) state_.column_checkboxes[column] = on;
+}
+
+void Moricca::set_ai_model(std::string model) { state_.ai_model = std::move(model); }
 
 }  // namespace moricca::app

@@ -1,19 +1,28 @@
 #pragma once
-// The application object: all state of a running program and every command.
-// It holds no widget; it talks to the user only through Dialogs, tells the window
-// what changed through ViewListener, and writes console lines to two streams.
+// The application object: all state of a running program and the operations that
+// change it. An operation takes its inputs as arguments and returns an outcome; it
+// never asks a dialog. The interactive commands (commands.hpp) ask the dialogs and
+// call these; the command-line companion calls these directly, so both use the same
+// checks and texts. The window learns what changed through ViewListener.
 
+#include <atomic>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ai/request.hpp"
 #include "ai/review.hpp"
-#include "app/dialogs.hpp"
+#include "app/outcome.hpp"
 #include "app/view.hpp"
 #include "datasets/dataset.hpp"
+#include "datasets/statement_reader.hpp"
 #include "rules/rule_set.hpp"
+
+namespace moricca::testing {
+class AppAccess;
+}
 
 namespace moricca::app {
 
@@ -27,15 +36,8 @@ struct Console {
 inline const std::vector<std::string> AI_MODELS = {"gemini-2.5-flash", "gemini-2.5-pro",
                                                    "gpt-5-nano"};
 
-class Moricca {
-public:
-    Moricca(std::filesystem::path app_base_dir, Dialogs& dialogs, Console console);
-
-    /// Start-up after the window is built: the definition-file loaders in order.
-    void start_up();
-    void set_listener(ViewListener* listener) { listener_ = listener; }
-
-    // --- state ---------------------------------------------------------------
+/// Everything a running program holds, under the names the rest of the program uses.
+struct State {
     std::filesystem::path app_base_dir;
     datasets::Store datasets;
     std::optional<std::string> current_dataset;
@@ -53,45 +55,91 @@ public:
     std::vector<std::string> income_keywords;
     /// The AI selector's text; empty while nothing is chosen.
     std::string ai_model;
+};
+
+/// Where the AI requests go. The built-in addresses serve the real services; tests
+/// point them at a loopback server with its own certificate.
+struct AiService {
+    std::string gemini_api_base;
+    std::string openai_api_base;
+    /// Trusted certificates; empty: the system store.
+    std::string ca_file;
+    /// Seconds of silence (and of connecting) after which a request fails.
+    int idle_timeout_seconds = 120;
+};
+
+/// A statement read from a file and ready to be stored.
+struct StatementImport {
+    std::filesystem::path path;
+    datasets::Statement statement;
+    /// The stored dataset with the same content hash, if any.
+    std::optional<std::string> duplicate_of;
+};
+
+/// An AI request checked and built, with the shops it asks about.
+struct AiRequest {
+    ai::ClassificationRequest request;
+    std::vector<std::string> shops;
+};
+
+class Moricca {
+public:
+    Moricca(std::filesystem::path app_base_dir, Console console);
+
+    void set_listener(ViewListener* listener) { listener_ = listener; }
+    const State& state() const { return state_; }
+    AiService ai_service;
 
     // --- what the window shows -----------------------------------------------
     const StatusLine& status() const { return status_; }
     const std::string& window_title() const { return window_title_; }
-    /// The selector's list of names (set by update_dataset_combo) and shown text.
+    /// The selector's list of names and its shown text.
     const std::vector<std::string>& dataset_combo_names() const { return combo_names_; }
     const std::string& dataset_combo_text() const { return combo_text_; }
     const Sheet& sheet() const { return sheet_; }
 
-    /// Writes the status line: the text alone, or with one of the three colours.
+    /// Writes the status line: the text alone, or with one of the three backgrounds.
     void set_status(std::string text);
-    void set_status(std::string text, const char* background);
-    void set_window_title(std::string title);
+    void set_status(std::string text, StatusKind kind);
+
+    // --- definition files ------------------------------------------------------
+    /// Reads the definition files in start-up order; the failures to show, in order.
+    std::vector<Message> load_definition_files();
+    /// Re-reads the keyword, symbol and rule files and redraws.
+    std::vector<Message> reload_definitions();
+    void load_kamoku_symbols();
+    void load_kamoku_file();
+    Outcome load_key_file();
+    Outcome load_shop_keywords();
+    Outcome load_totalling_keywords();
 
     // --- datasets --------------------------------------------------------------
-    void import_csv();
-    void load_csv_file(const std::filesystem::path& file_path);
-    void update_dataset_combo();
+    /// Reads and decodes a statement file and looks for a stored duplicate.
+    Result<StatementImport> read_statement(const std::filesystem::path& file_path);
+    /// Stores a statement read by read_statement. A duplicate is stored only when
+    /// `add_duplicate` is true; otherwise the status line says it was skipped.
+    Outcome add_statement(StatementImport statement, bool add_duplicate);
+    /// Puts a record in the store (replacing one of that name in place).
+    void store_dataset(std::string name, datasets::Dataset record);
+    /// Makes a stored dataset current and shows it, as a choice in the selector does.
+    Outcome show_dataset(const std::string& name);
     /// The selector shows `name` (as a selection in the widget does).
     void set_dataset_combo_text(std::string name);
-    /// Handler of a selection in the selector: reads the shown text.
-    void on_dataset_change();
-    void open_project();
-    void save_project();
-    void _save_project_to_file(const std::filesystem::path& path);
+    void update_dataset_combo();
+    Outcome open_project_file(const std::filesystem::path& path);
+    /// Saves to `path`, which becomes the open project (".moricca" added to a bare name).
+    Outcome save_project_as(std::filesystem::path path);
+    Outcome _save_project_to_file(const std::filesystem::path& path);
 
     // --- sheet -------------------------------------------------------------------
     void render_table();
     void clear_table();
+    /// Switches one column check box.
+    void set_column_checked(std::size_t column, bool on);
     /// The display columns of a header list.
     static std::vector<std::string> display_columns(const std::vector<std::string>& headers);
 
     // --- rule book ---------------------------------------------------------------
-    void load_kamoku_symbols();
-    void load_kamoku_file();
-    void load_key_file();
-    void load_shop_keywords();
-    void load_totalling_keywords();
-    void reload_definition_files();
     std::string _get_shop_name_from_row(const datasets::Table& data, std::size_t row,
                                         const std::vector<std::string>& headers) const;
     std::string classify_shop(std::string_view shop_name) const;
@@ -100,30 +148,31 @@ public:
     bool is_income_kamoku(std::string_view kamoku_name) const;
 
     // --- AI ----------------------------------------------------------------------
-    void classify_unclassified_with_ai();
-    void show_classification_confirmation(const nlohmann::ordered_json& classifications);
-    /// The review dialog's approve action; true when the dialog should close.
-    bool approve_classifications(const ai::ApprovedMap& approved);
+    void set_ai_model(std::string model);
+    /// Checks that a request can be made and builds it. A success without a value is
+    /// the information that nothing is unclassified.
+    Result<AiRequest> prepare_ai_request() const;
+    /// Shows that the request is under way (the status line before the wait).
+    void begin_ai_request();
+    /// Takes the request's outcome: the review rows, or the failure report (status
+    /// line and error box).
+    Result<ai::ReviewRows> take_ai_answer(const ai::ClassificationOutcome& outcome);
+    /// Sends a prepared request and takes its answer, without a busy dialog.
+    Result<ai::ReviewRows> run_ai_request(const AiRequest& request,
+                                          const std::atomic<bool>& cancelled);
+    /// Appends approved pairs to the rule file, re-reads it and redraws.
+    Outcome approve_classifications(const ai::ApprovedMap& approved);
     void add_shops_to_kamoku_file(const ai::ApprovedMap& approved);
-    /// Base addresses of the services (tests point them at a loopback server).
-    std::string gemini_api_base;
-    std::string openai_api_base;
-    /// Trusted certificates for the services (tests only); empty: the system store.
-    std::string ai_ca_file;
-    /// Seconds of silence (and of connecting) after which a request fails.
-    int ai_idle_timeout_seconds = 120;
 
-    // --- commands not built yet ----------------------------------------------------
-    /// Shows the information box for a command that does not exist yet.
-    void not_available(const std::string& command_label);
-
-    Dialogs& dialogs() { return dialogs_; }
     Console& console() { return console_; }
 
 private:
-    void notify(void (ViewListener::*what)());
+    friend class testing::AppAccess;
 
-    Dialogs& dialogs_;
+    void notify(void (ViewListener::*what)());
+    void set_window_title(std::string title);
+
+    State state_;
     Console console_;
     ViewListener* listener_ = nullptr;
     StatusLine status_;

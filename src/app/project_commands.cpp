@@ -2,71 +2,59 @@
 #include <exception>
 
 #include "app/moricca.hpp"
+#include "app/reasons.hpp"
 #include "datasets/project_file.hpp"
 
 namespace moricca::app {
 
 namespace {
-FileDialogRequest project_dialog(std::string title, std::string default_extension,
-                                 const std::filesystem::path& start_dir) {
-    return {std::move(title),
-            {{"Moricca Project", "*.moricca"}, {"JSON files", "*.json"}, {"All files", "*.*"}},
-            std::move(default_extension),
-            start_dir};
-}
-
 std::string file_name(const std::filesystem::path& path) { return path.filename().string(); }
 }  // namespace
 
-void Moricca::open_project() {
-    auto chosen = dialogs_.ask_open_file(project_dialog("プロジェクトを開く", "", app_base_dir));
-    if (!chosen) return;
+Outcome Moricca::open_project_file(const std::filesystem::path& path) {
+    datasets::Store store;
     try {
         // Nothing changes until the whole file has been read and checked.
-        datasets::Store store = datasets::read_project_file(*chosen);
-        datasets = std::move(store);
-        project_file = *chosen;
-        update_dataset_combo();
-        if (!datasets.empty()) {
-            std::string first = datasets.front().first;
-            set_dataset_combo_text(first);
-            current_dataset = first;
-            // The redraw skips an empty name; the sheet must not keep the old project.
-            if (first.empty()) clear_table();
-            render_table();
-        } else {
-            current_dataset.reset();
-            set_dataset_combo_text("");
-            clear_table();
-        }
-        set_status("プロジェクトを開きました: " + file_name(*chosen), COLOUR_SUCCESS);
-        set_window_title("Moricca - " + file_name(*chosen));
+        store = datasets::read_project_file(path);
     } catch (const std::exception& e) {
-        dialogs_.error(std::string("プロジェクトの読み込みに失敗: ") + e.what());
+        return Outcome::failure("プロジェクトの読み込みに失敗: " + reason(e));
     }
+    state_.datasets = std::move(store);
+    state_.project_file = path;
+    update_dataset_combo();
+    if (!state_.datasets.empty()) {
+        std::string first = state_.datasets.front().first;
+        set_dataset_combo_text(first);
+        state_.current_dataset = first;
+        // The redraw skips an empty name; the sheet must not keep the old project.
+        if (first.empty()) clear_table();
+        render_table();
+    } else {
+        state_.current_dataset.reset();
+        set_dataset_combo_text("");
+        clear_table();
+    }
+    set_status("プロジェクトを開きました: " + file_name(path), StatusKind::success);
+    set_window_title("Moricca - " + file_name(path));
+    return Outcome::success();
 }
 
-void Moricca::save_project() {
-    if (!project_file) {
-        auto chosen =
-            dialogs_.ask_save_file(project_dialog("プロジェクトを保存", ".moricca", app_base_dir));
-        if (!chosen) return;
-        // The dialog adds the extension to a bare name; a dialog that cannot is covered here.
-        if (!chosen->has_extension()) *chosen += ".moricca";
-        project_file = *chosen;
-        set_window_title("Moricca - " + file_name(*chosen));
-    }
-    _save_project_to_file(*project_file);
+Outcome Moricca::save_project_as(std::filesystem::path path) {
+    // The dialog adds the extension to a bare name; a dialog that cannot is covered here.
+    if (!path.has_extension()) path += ".moricca";
+    state_.project_file = path;
+    set_window_title("Moricca - " + file_name(path));
+    return _save_project_to_file(path);
 }
 
-void Moricca::_save_project_to_file(const std::filesystem::path& path) {
+Outcome Moricca::_save_project_to_file(const std::filesystem::path& path) {
     try {
-        datasets::write_project_file(path, datasets);
+        datasets::write_project_file(path, state_.datasets);
     } catch (const std::exception& e) {
-        dialogs_.error(std::string("プロジェクトの保存に失敗: ") + e.what());
-        return;
+        return Outcome::failure("プロジェクトの保存に失敗: " + reason(e));
     }
-    set_status("プロジェクトを保存しました: " + file_name(path), COLOUR_SUCCESS);
+    set_status("プロジェクトを保存しました: " + file_name(path), StatusKind::success);
+    return Outcome::success();
 }
 
 }  // namespace moricca::app

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "app/moricca.hpp"
+#include "app/reasons.hpp"
 #include "rules/classify.hpp"
 #include "rules/key_file.hpp"
 #include "rules/keywords.hpp"
@@ -16,26 +17,35 @@ namespace moricca::app {
 
 namespace {
 
-// A missing file is not an error; anything else (a folder, no permission) is left
-// to the read, which reports it.
-bool is_absent(const std::filesystem::path& path) {
+// What reading one definition file gave.
+struct DefinitionText {
+    enum class Kind { absent, read, failed } kind;
+    std::string text;   ///< the file's text (byte-order mark removed), when read
+    std::string error;  ///< the reason, when it failed
+};
+
+// A missing file is not an error; anything else (a folder, no permission, not
+// UTF-8) is a failure with its reason.
+DefinitionText read_definition_file(const std::filesystem::path& path) {
     std::error_code error;
     auto status = std::filesystem::status(path, error);
-    return status.type() == std::filesystem::file_type::not_found;
-}
-
-std::filesystem::path definition_file(const Moricca& app, std::string_view name) {
-    return app.app_base_dir / std::string(name);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return {DefinitionText::Kind::absent, {}, {}};
+    try {
+        return {DefinitionText::Kind::read, text::read_utf8_file(path), {}};
+    } catch (const text::FileError& e) {
+        return {DefinitionText::Kind::failed, {}, reason(e)};
+    }
 }
 
 // The detail of a failed read, on the error stream.
-void write_trace(std::ostream& err, const char* where, const std::exception& e) {
-    err << "error in " << where << ": " << e.what() << std::endl;
+void write_trace(std::ostream& err, const char* where, const std::string& error) {
+    err << "error in " << where << ": " << error << std::endl;
 }
 
-// The text of a failed key-file read, with every key value the file's bytes hold
-// and every key in use replaced by "***", so that no key reaches a message.
-std::string key_free_error(const text::FileError& e, const std::filesystem::path& path,
+// `error` with every key value the file's bytes hold and every key in use replaced
+// by "***", so that no key reaches a message even through the file's path.
+std::string key_free_error(const std::string& error, const std::filesystem::path& path,
                            const rules::ApiKeys& keys) {
     std::string bytes;
     try {
@@ -45,192 +55,195 @@ std::string key_free_error(const text::FileError& e, const std::filesystem::path
     }
     bytes += "\n" + std::string(rules::OPENAI_KEY_PREFIX) + keys.openai;
     bytes += "\n" + std::string(rules::GEMINI_KEY_PREFIX) + keys.gemini;
-    return rules::redact_keys(e.what(), bytes);
+    return rules::redact_keys(error, bytes);
 }
 
 }  // namespace
 
-void Moricca::load_kamoku_symbols() {
-    const auto path = definition_file(*this, rules::SYMBOL_FILE_NAME);
-    auto use_defaults = [&] {
-        KAMOKU_SYMBOLS = rules::kamoku_symbols_default();
-        KAMOKU_TYPES.clear();
+std::vector<Message> Moricca::load_definition_files() {
+    std::vector<Message> messages;
+    auto keep = [&messages](const Outcome& outcome) {
+        if (outcome.message) messages.push_back(*outcome.message);
     };
-    if (is_absent(path)) {
-        console().out << "警告: " << path.string()
-                      << " が見つかりません。デフォルト値を使用します。" << std::endl;
+    load_kamoku_symbols();
+    state_.kamoku_data.clear();
+    state_.shop_keywords = rules::SHOP_KEYWORDS_DEFAULT;
+    state_.payment_keywords = rules::PAYMENT_KEYWORDS_DEFAULT;
+    state_.income_keywords = rules::INCOME_KEYWORDS_DEFAULT;
+    load_kamoku_file();
+    keep(load_key_file());
+    keep(load_shop_keywords());
+    keep(load_totalling_keywords());
+    return messages;
+}
+
+void Moricca::load_kamoku_symbols() {
+    const auto path = state_.app_base_dir / std::string(rules::SYMBOL_FILE_NAME);
+    auto use_defaults = [this] {
+        state_.KAMOKU_SYMBOLS = rules::kamoku_symbols_default();
+        state_.KAMOKU_TYPES.clear();
+    };
+    DefinitionText file = read_definition_file(path);
+    if (file.kind == DefinitionText::Kind::absent) {
+        console_.out << "警告: " << path.string() << " が見つかりません。デフォルト値を使用します。"
+                     << std::endl;
         use_defaults();
         return;
     }
-    rules::SymbolFile file;
-    try {
-        file = rules::parse_symbol_file(text::read_utf8_file(path));
-    } catch (const text::FileError& e) {
-        console().out << "kamokuset.txtの読み込みエラー: " << e.what() << std::endl;
-        console().out << "デフォルト値を使用します。" << std::endl;
-        write_trace(console().err, "load_kamoku_symbols", e);
+    if (file.kind == DefinitionText::Kind::failed) {
+        console_.out << "kamokuset.txtの読み込みエラー: " << file.error << std::endl;
+        console_.out << "デフォルト値を使用します。" << std::endl;
+        write_trace(console_.err, "load_kamoku_symbols", file.error);
         use_defaults();
         return;
     }
-    KAMOKU_SYMBOLS = std::move(file.symbols);
-    KAMOKU_TYPES = std::move(file.types);
-    console().out << "科目シンボルを読み込みました: " << KAMOKU_SYMBOLS.size() << "科目"
-                  << std::endl;
-    console().out << "科目タイプ: "
-                  << rules::count_of_type(KAMOKU_TYPES, rules::KAMOKU_TYPE_EXPENSE) << "支出, "
-                  << rules::count_of_type(KAMOKU_TYPES, rules::KAMOKU_TYPE_INCOME) << "収入, "
-                  << rules::count_of_type(KAMOKU_TYPES, rules::KAMOKU_TYPE_EXCLUDED) << "集計外"
-                  << std::endl;
+    rules::SymbolFile symbols = rules::parse_symbol_file(file.text);
+    state_.KAMOKU_SYMBOLS = std::move(symbols.symbols);
+    state_.KAMOKU_TYPES = std::move(symbols.types);
+    const rules::TypeTable& types = state_.KAMOKU_TYPES;
+    console_.out << "科目シンボルを読み込みました: " << state_.KAMOKU_SYMBOLS.size() << "科目"
+                 << std::endl;
+    console_.out << "科目タイプ: " << rules::count_of_type(types, rules::KAMOKU_TYPE_EXPENSE)
+                 << "支出, " << rules::count_of_type(types, rules::KAMOKU_TYPE_INCOME) << "収入, "
+                 << rules::count_of_type(types, rules::KAMOKU_TYPE_EXCLUDED) << "集計外"
+                 << std::endl;
 }
 
 void Moricca::load_kamoku_file() {
-    kamoku_data.clear();
-    const auto path = definition_file(*this, rules::RULE_FILE_NAME);
-    if (is_absent(path)) {
-        console().out << "警告: " << path.string() << " が見つかりません" << std::endl;
+    state_.kamoku_data.clear();
+    const auto path = state_.app_base_dir / std::string(rules::RULE_FILE_NAME);
+    DefinitionText file = read_definition_file(path);
+    if (file.kind == DefinitionText::Kind::absent) {
+        console_.out << "警告: " << path.string() << " が見つかりません" << std::endl;
         return;
     }
-    try {
-        kamoku_data = rules::read_rule_file(path);
-    } catch (const text::FileError& e) {
-        console().out << "kamoku.txtの読み込みエラー: " << e.what() << std::endl;
-        write_trace(console().err, "load_kamoku_file", e);
+    if (file.kind == DefinitionText::Kind::failed) {
+        console_.out << "kamoku.txtの読み込みエラー: " << file.error << std::endl;
+        write_trace(console_.err, "load_kamoku_file", file.error);
         return;
     }
-    console().out << "科目データを読み込みました: " << kamoku_data.size() << "科目, "
-                  << rules::pattern_count(kamoku_data) << "店舗" << std::endl;
+    state_.kamoku_data = rules::parse_rule_file(file.text);
+    console_.out << "科目データを読み込みました: " << state_.kamoku_data.size() << "科目, "
+                 << rules::pattern_count(state_.kamoku_data) << "店舗" << std::endl;
 }
 
-void Moricca::load_key_file() {
-    const auto path = definition_file(*this, rules::KEY_FILE_NAME);
-    if (is_absent(path)) {
-        set_status("key.txtが見つかりません", COLOUR_ERROR);
-        return;
-    }
+Outcome Moricca::load_key_file() {
+    const auto path = state_.app_base_dir / std::string(rules::KEY_FILE_NAME);
     // The whole file is read and checked before any line is looked at, so a read
     // or decoding failure comes before the first line: no key changes then.
-    std::string content;
-    try {
-        content = text::read_utf8_file(path);
-    } catch (const text::FileError& e) {
-        const std::string error = key_free_error(e, path, api_keys);
-        dialogs().error("key.txtの読み込みに失敗: " + error);
-        set_status("key.txtの読み込みエラー: " + error, COLOUR_ERROR);
-        return;
+    DefinitionText file = read_definition_file(path);
+    if (file.kind == DefinitionText::Kind::absent) {
+        set_status("key.txtが見つかりません", StatusKind::error);
+        return Outcome::success();
     }
-    rules::apply_key_file(content, api_keys);
-    if (!api_keys.openai.empty() || !api_keys.gemini.empty())
-        set_status("APIキーを読み込みました", COLOUR_SUCCESS);
+    if (file.kind == DefinitionText::Kind::failed) {
+        const std::string error = key_free_error(file.error, path, state_.api_keys);
+        set_status("key.txtの読み込みエラー: " + error, StatusKind::error);
+        return Outcome::failure("key.txtの読み込みに失敗: " + error);
+    }
+    rules::apply_key_file(file.text, state_.api_keys);
+    if (!state_.api_keys.openai.empty() || !state_.api_keys.gemini.empty())
+        set_status("APIキーを読み込みました", StatusKind::success);
     else
-        set_status("key.txtに有効なAPIキーが見つかりませんでした", COLOUR_NOTICE);
+        set_status("key.txtに有効なAPIキーが見つかりませんでした", StatusKind::notice);
+    return Outcome::success();
 }
 
-void Moricca::load_shop_keywords() {
-    const auto path = definition_file(*this, rules::SHOP_KEYWORD_FILE_NAME);
-    if (is_absent(path)) {
-        console().out << "情報: " << path.string()
-                      << " が見つかりません。デフォルトの店名キーワードを使用します。" << std::endl;
-        shop_keywords = rules::SHOP_KEYWORDS_DEFAULT;
-        return;
+Outcome Moricca::load_shop_keywords() {
+    const auto path = state_.app_base_dir / std::string(rules::SHOP_KEYWORD_FILE_NAME);
+    DefinitionText file = read_definition_file(path);
+    state_.shop_keywords = rules::SHOP_KEYWORDS_DEFAULT;
+    if (file.kind == DefinitionText::Kind::absent) {
+        console_.out << "情報: " << path.string()
+                     << " が見つかりません。デフォルトの店名キーワードを使用します。" << std::endl;
+        return Outcome::success();
     }
-    std::vector<std::string> keywords;
-    try {
-        keywords = rules::parse_shop_keywords(text::read_utf8_file(path));
-    } catch (const text::FileError& e) {
-        console().out << "shop_keywords.txtの読み込みエラー: " << e.what() << std::endl;
-        dialogs().error(std::string("shop_keywords.txtの読み込みに失敗: ") + e.what());
-        shop_keywords = rules::SHOP_KEYWORDS_DEFAULT;
-        return;
+    if (file.kind == DefinitionText::Kind::failed) {
+        console_.out << "shop_keywords.txtの読み込みエラー: " << file.error << std::endl;
+        return Outcome::failure("shop_keywords.txtの読み込みに失敗: " + file.error);
     }
+    std::vector<std::string> keywords = rules::parse_shop_keywords(file.text);
     if (keywords.empty()) {
-        console().out << "警告: shop_keywords.txt は空です。デフォルト値を使用します。"
-                      << std::endl;
-        shop_keywords = rules::SHOP_KEYWORDS_DEFAULT;
-        return;
+        console_.out << "警告: shop_keywords.txt は空です。デフォルト値を使用します。" << std::endl;
+        return Outcome::success();
     }
-    shop_keywords = std::move(keywords);
-    console().out << "shop_keywords.txtから " << shop_keywords.size()
-                  << " 個のキーワードを読み込みました: "
-                  << rules::format_keyword_list(shop_keywords) << std::endl;
-    set_status("店名キーワード(shop_keywords.txt)を読み込みました", COLOUR_SUCCESS);
+    state_.shop_keywords = std::move(keywords);
+    console_.out << "shop_keywords.txtから " << state_.shop_keywords.size()
+                 << " 個のキーワードを読み込みました: "
+                 << rules::format_keyword_list(state_.shop_keywords) << std::endl;
+    set_status("店名キーワード(shop_keywords.txt)を読み込みました", StatusKind::success);
+    return Outcome::success();
 }
 
-void Moricca::load_totalling_keywords() {
-    const auto path = definition_file(*this, rules::TOTALLING_FILE_NAME);
-    if (is_absent(path)) {
-        console().out << "情報: " << path.string()
-                      << " が見つかりません。デフォルトの集計キーワードを使用します。" << std::endl;
-        payment_keywords = rules::PAYMENT_KEYWORDS_DEFAULT;
-        income_keywords = rules::INCOME_KEYWORDS_DEFAULT;
-        return;
+Outcome Moricca::load_totalling_keywords() {
+    const auto path = state_.app_base_dir / std::string(rules::TOTALLING_FILE_NAME);
+    DefinitionText file = read_definition_file(path);
+    state_.payment_keywords = rules::PAYMENT_KEYWORDS_DEFAULT;
+    state_.income_keywords = rules::INCOME_KEYWORDS_DEFAULT;
+    if (file.kind == DefinitionText::Kind::absent) {
+        console_.out << "情報: " << path.string()
+                     << " が見つかりません。デフォルトの集計キーワードを使用します。" << std::endl;
+        return Outcome::success();
     }
-    rules::TotallingKeywords keywords;
-    try {
-        keywords = rules::parse_totalling_keywords(text::read_utf8_file(path));
-    } catch (const text::FileError& e) {
-        console().out << "totalling.txtの読み込みエラー: " << e.what() << std::endl;
-        dialogs().error(std::string("totalling.txtの読み込みに失敗: ") + e.what());
-        payment_keywords = rules::PAYMENT_KEYWORDS_DEFAULT;
-        income_keywords = rules::INCOME_KEYWORDS_DEFAULT;
-        return;
+    if (file.kind == DefinitionText::Kind::failed) {
+        console_.out << "totalling.txtの読み込みエラー: " << file.error << std::endl;
+        return Outcome::failure("totalling.txtの読み込みに失敗: " + file.error);
     }
-    const bool found_payment = !keywords.payment.empty();
-    const bool found_income = !keywords.income.empty();
-    if (found_payment) {
-        payment_keywords = std::move(keywords.payment);
-        console().out << "totalling.txtから " << payment_keywords.size()
-                      << " 個の支出キーワードを読み込みました: "
-                      << rules::format_keyword_list(payment_keywords) << std::endl;
-    } else {
-        console().out
-            << "totalling.txtに[支出]キーワードが見つかりません。デフォルト値を使用します。"
-            << std::endl;
-        payment_keywords = rules::PAYMENT_KEYWORDS_DEFAULT;
-    }
-    if (found_income) {
-        income_keywords = std::move(keywords.income);
-        console().out << "totalling.txtから " << income_keywords.size()
-                      << " 個の収入キーワードを読み込みました: "
-                      << rules::format_keyword_list(income_keywords) << std::endl;
-    } else {
-        console().out
-            << "totalling.txtに[収入]キーワードが見つかりません。デフォルト値を使用します。"
-            << std::endl;
-        income_keywords = rules::INCOME_KEYWORDS_DEFAULT;
-    }
+    rules::TotallingKeywords keywords = rules::parse_totalling_keywords(file.text);
+    // Each section that is absent keeps the built-in list.
+    auto take = [this](std::vector<std::string>& found, std::vector<std::string>& target,
+                       const char* kind, const char* section) {
+        if (found.empty()) {
+            console_.out << "totalling.txtに[" << section
+                         << "]キーワードが見つかりません。デフォルト値を使用します。" << std::endl;
+            return false;
+        }
+        target = std::move(found);
+        console_.out << "totalling.txtから " << target.size() << " 個の" << kind
+                     << "キーワードを読み込みました: " << rules::format_keyword_list(target)
+                     << std::endl;
+        return true;
+    };
+    bool found_payment = take(keywords.payment, state_.payment_keywords, "支出", "支出");
+    bool found_income = take(keywords.income, state_.income_keywords, "収入", "収入");
     if (found_payment || found_income)
-        set_status("集計キーワード(totalling.txt)を読み込みました", COLOUR_SUCCESS);
+        set_status("集計キーワード(totalling.txt)を読み込みました", StatusKind::success);
+    return Outcome::success();
 }
 
-void Moricca::reload_definition_files() {
-    console().out << "定義ファイルを再読み込みします..." << std::endl;
-    load_shop_keywords();
-    load_totalling_keywords();
+std::vector<Message> Moricca::reload_definitions() {
+    console_.out << "定義ファイルを再読み込みします..." << std::endl;
+    std::vector<Message> messages;
+    for (const Outcome& outcome : {load_shop_keywords(), load_totalling_keywords()})
+        if (outcome.message) messages.push_back(*outcome.message);
     load_kamoku_symbols();
     load_kamoku_file();
-    set_status("定義ファイル (keywords, totalling, kamoku) を再読み込みしました", COLOUR_SUCCESS);
-    if (current_dataset) render_table();
+    set_status("定義ファイル (keywords, totalling, kamoku) を再読み込みしました",
+               StatusKind::success);
+    if (state_.current_dataset) render_table();
+    return messages;
 }
 
 std::string Moricca::_get_shop_name_from_row(const datasets::Table& data, std::size_t row,
                                              const std::vector<std::string>& headers) const {
-    return std::string(rules::get_shop_name_from_row(data, row, headers, shop_keywords));
+    return std::string(rules::get_shop_name_from_row(data, row, headers, state_.shop_keywords));
 }
 
 std::string Moricca::classify_shop(std::string_view shop_name) const {
-    return std::string(rules::classify_shop(kamoku_data, shop_name));
+    return std::string(rules::classify_shop(state_.kamoku_data, shop_name));
 }
 
 std::string Moricca::_format_kamoku_with_symbol(std::string_view kamoku) const {
-    return rules::format_kamoku_with_symbol(KAMOKU_SYMBOLS, kamoku);
+    return rules::format_kamoku_with_symbol(state_.KAMOKU_SYMBOLS, kamoku);
 }
 
 std::vector<std::string> Moricca::extract_unclassified_shops() const {
-    if (!current_dataset || current_dataset->empty()) return {};
-    const datasets::Dataset* record = datasets.find(*current_dataset);
+    const auto& current = state_.current_dataset;
+    if (!current || current->empty()) return {};
+    const datasets::Dataset* record = state_.datasets.find(*current);
     if (!record) return {};
-    const rules::ShopColumns columns(record->headers, shop_keywords);
-    const rules::Classifier classifier(kamoku_data);
+    const rules::ShopColumns columns(record->headers, state_.shop_keywords);
+    const rules::Classifier classifier(state_.kamoku_data);
     std::unordered_set<std::string_view> seen;
     std::vector<std::string> shops;
     for (std::size_t row = 0; row < record->data.row_count(); ++row) {
@@ -243,7 +256,7 @@ std::vector<std::string> Moricca::extract_unclassified_shops() const {
 }
 
 bool Moricca::is_income_kamoku(std::string_view kamoku_name) const {
-    return rules::is_income_kamoku(KAMOKU_TYPES, kamoku_name);
+    return rules::is_income_kamoku(state_.KAMOKU_TYPES, kamoku_name);
 }
 
 }  // namespace moricca::app

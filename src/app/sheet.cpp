@@ -45,8 +45,9 @@ std::vector<std::string> Moricca::display_columns(const std::vector<std::string>
 }
 
 void Moricca::render_table() {
-    if (!current_dataset || current_dataset->empty()) return;
-    std::shared_ptr<datasets::Dataset> record = datasets.find_shared(*current_dataset);
+    const auto& current = state_.current_dataset;
+    if (!current || current->empty()) return;
+    std::shared_ptr<datasets::Dataset> record = state_.datasets.find_shared(*current);
     if (!record) return;
     const auto& headers = record->headers;
     const auto& data = record->data;
@@ -54,10 +55,11 @@ void Moricca::render_table() {
     Sheet sheet;
     sheet.dataset = record;
     sheet.columns = display_columns(headers);
-    column_checkboxes.assign(sheet.columns.size(), true);
+    state_.column_checkboxes.assign(sheet.columns.size(), true);
     for (std::size_t i = 0; i < sheet.columns.size(); ++i) {
         std::string heading = sheet.columns[i];
-        if (static_cast<int>(i) == sort_column_index) heading += sort_order == "asc" ? " ▲" : " ▼";
+        if (static_cast<int>(i) == state_.sort_column_index)
+            heading += state_.sort_order == "asc" ? " ▲" : " ▼";
         sheet.headings.push_back(std::move(heading));
     }
 
@@ -73,8 +75,8 @@ void Moricca::render_table() {
     } else {
         sheet.account_column = 0;
         // Every redraw classifies afresh, but each distinct shop name only once.
-        rules::Classifier classifier(kamoku_data);
-        rules::ShopColumns shop_columns(headers, shop_keywords);
+        rules::Classifier classifier(state_.kamoku_data);
+        rules::ShopColumns shop_columns(headers, state_.shop_keywords);
         std::unordered_map<std::string_view, std::uint32_t> by_shop;
         for (std::size_t p = 0; p < data.row_count(); ++p) {
             std::string_view shop = shop_columns.shop_name(data, p);
@@ -87,13 +89,13 @@ void Moricca::render_table() {
     }
     sheet_ = std::move(sheet);
     notify(&ViewListener::sheet_changed);
-    set_status("「" + *current_dataset + "」を表示中 (" + std::to_string(data.row_count()) +
-               "行, " + std::to_string(sheet_.classified) + "行分類済み)");
+    set_status("「" + *current + "」を表示中 (" + std::to_string(data.row_count()) + "行, " +
+               std::to_string(sheet_.classified) + "行分類済み)");
 }
 
 void Moricca::clear_table() {
     sheet_ = Sheet{};
-    column_checkboxes.clear();
+    state_.column_checkboxes.clear();
     notify(&ViewListener::sheet_changed);
 }
 

@@ -8,18 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/status.hpp"
 #include "datasets/dataset.hpp"
 
 namespace moricca::app {
-
-inline constexpr const char* COLOUR_SUCCESS = "#d4edda";
-inline constexpr const char* COLOUR_NOTICE = "#fff3cd";
-inline constexpr const char* COLOUR_ERROR = "#f8d7da";
-
-struct StatusLine {
-    std::string text = "CSVをドラッグ&ドロップするか、メニューからインポートしてください";
-    std::string background = COLOUR_NOTICE;
-};
 
 /// The drawing of the current dataset made by a redraw: display columns, headings
 /// and the account text of every row. Data cells are read from the record itself,

@@ -27,41 +27,42 @@ std::string proposals_json(const ai::ReviewRows& rows, const rules::ApiKeys& key
 }  // namespace
 
 int run_ai(const Invocation& call) {
+    // The model is checked before the input is loaded, so a usage error comes first.
     std::string error;
-    auto args = parse_arguments(call.args, {"--dataset", "--model"}, {"--approve-all"}, error);
-    if (!args) return usage_error("ai: " + error);
-    if (args->positional.size() != 1) return usage_error("ai: give exactly one INPUT");
-    std::optional<std::string> model = args->value("--model");
-    if (!model || model->empty()) return usage_error("ai: --model is required");
+    auto parsed = parse_arguments(call.args, {"--dataset", "--model"}, {"--approve-all"}, error);
+    std::optional<std::string> model = parsed ? parsed->value("--model") : std::nullopt;
+    if (parsed && (!model || model->empty())) return usage_error("ai: --model is required");
 
-    Session session(call.dir);
-    app::Moricca& app = session.app;
-    CliDialogs& dialogs = session.dialogs;
-    if (!load_input(session, args->positional.front(), args->value("--dataset")))
-        return EXIT_FAILED;
+    int status = EXIT_OK;
+    std::optional<LoadedInput> input =
+        load_command_input("ai", call, {"--model"}, {"--approve-all"}, status);
+    if (!input) return status;
+    app::Moricca& app = input->app();
+    const Arguments* args = &input->args;
 
-    app.ai_model = *model;
-    dialogs.error_shown = false;
-    dialogs.yes_no_answer = true;
-    app.classify_unclassified_with_ai();
-    if (dialogs.error_shown) {
+    app.set_ai_model(*model);
+    app::Result<app::AiRequest> prepared = app.prepare_ai_request();
+    // Stopped at one of the checks, or nothing is unclassified.
+    if (!prepared) return report(prepared.outcome) ? EXIT_OK : EXIT_FAILED;
+    const std::atomic<bool> never_cancelled{false};
+    app::Result<ai::ReviewRows> rows = app.run_ai_request(*prepared, never_cancelled);
+    if (!rows) {
+        report(rows.outcome);
         std::cerr << app.status().text << std::endl;
         return EXIT_FAILED;
     }
-    if (!dialogs.approve) {
-        // Stopped at one of the checks; its box is already on standard error.
-        return app.current_dataset && !app.current_dataset->empty() ? EXIT_OK : EXIT_FAILED;
-    }
-    std::cout << proposals_json(dialogs.review_rows, app.api_keys) << std::endl;
+    std::cout << proposals_json(*rows, app.state().api_keys) << std::endl;
     if (!std::cout) return EXIT_FAILED;
     if (!args->flag("--approve-all")) return EXIT_OK;
 
     ai::ApprovedMap approved;
-    for (const auto& row : dialogs.review_rows)
+    for (const auto& row : *rows)
         if (row.enabled && row.ticked) approved.set(row.shop, row.account);
-    bool closed = dialogs.approve(approved);
-    if (closed || dialogs.error_shown) std::cerr << app.status().text << std::endl;
-    return closed ? EXIT_OK : EXIT_FAILED;
+    app::Outcome outcome = app.approve_classifications(approved);
+    report(outcome);
+    if (outcome.ok || (outcome.message && outcome.message->kind == app::MessageKind::error))
+        std::cerr << app.status().text << std::endl;
+    return outcome.ok ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace moricca::cli

@@ -21,30 +21,23 @@ int run_import(const Invocation& call) {
     std::optional<std::string> output = arguments->value("-o");
 
     Session session(call.dir);
-    CliDialogs& dialogs = session.dialogs;
     app::Moricca& app = session.app;
-    dialogs.yes_no_answer = duplicates == "add";
 
     bool failed = false;
     for (const auto& file : arguments->positional) {
-        dialogs.error_shown = false;
-        app.load_csv_file(file);
-        // An error box has printed its own line; otherwise the status line tells.
-        if (dialogs.error_shown)
-            failed = true;
-        else
+        // A failure prints its box's text; otherwise the status line tells.
+        if (report(import_statement(app, file, duplicates == "add")))
             std::cerr << app.status().text << std::endl;
+        else
+            failed = true;
     }
 
-    try {
-        if (output)
-            datasets::write_project_file(*output, app.datasets);
-        else
-            std::cout << datasets::project_file_text(app.datasets, text::iso_local_now())
-                      << std::flush;
-    } catch (const std::exception& e) {
-        std::cerr << "moricca-cli: " << e.what() << std::endl;
-        return EXIT_FAILED;
+    if (output) {
+        if (!report(app.save_project_as(*output))) return EXIT_FAILED;
+        std::cerr << app.status().text << std::endl;
+    } else {
+        std::cout << datasets::project_file_text(app.state().datasets, text::iso_local_now())
+                  << std::flush;
     }
     return failed ? EXIT_FAILED : EXIT_OK;
 }

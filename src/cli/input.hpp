@@ -1,13 +1,18 @@
 #pragma once
-// Loading the INPUT argument of a subcommand into an application object, the way the
-// window imports a statement or opens a project.
+// What every subcommand shares: the application object over the definition files,
+// loading the INPUT argument as the window imports a statement or opens a project,
+// and turning outcomes into lines on standard error.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "app/moricca.hpp"
-#include "cli/cli_dialogs.hpp"
+#include "cli/arguments.hpp"
+#include "cli/commands.hpp"
 
 namespace moricca::cli {
 
@@ -18,19 +23,40 @@ struct Session {
     explicit Session(const std::filesystem::path& dir);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
-    CliDialogs dialogs;
     app::Moricca app;
 };
+
+/// Writes the message an outcome carries on standard error; returns whether it succeeded.
+bool report(const app::Outcome& outcome);
 
 /// True for a project file name (".moricca" or ".json", in any case).
 bool is_project_file(const std::filesystem::path& input);
 
-/// Loads `input` into `app`: a project file replaces the store and shows its first
-/// dataset, as opening it in the window does; anything else is imported as a
-/// statement CSV through Moricca::load_csv_file. Then `dataset`, when given, is
-/// chosen in the selector. Returns false after writing the reason on standard error
-/// (an import failure's error box is already there).
+/// Imports one statement file as the window does; a duplicate is added only when
+/// `add_duplicates` is true.
+app::Outcome import_statement(app::Moricca& app, const std::filesystem::path& file,
+                              bool add_duplicates);
+
+/// Loads `input` into the session: a project file replaces the store and shows its
+/// first dataset, as opening it in the window does; anything else is imported as a
+/// statement CSV. Then `dataset`, when given, is shown as a choice in the selector
+/// shows it. Returns false after writing the reason on standard error.
 bool load_input(Session& session, const std::filesystem::path& input,
                 const std::optional<std::string>& dataset);
+
+/// A subcommand's arguments with its one INPUT loaded into a session.
+struct LoadedInput {
+    Arguments args;
+    std::unique_ptr<Session> session;
+    app::Moricca& app() { return session->app; }
+};
+
+/// The preamble of a subcommand over one INPUT: parses `--dataset` and the given
+/// options, starts a session and loads INPUT. On failure returns nullopt with
+/// `status` set to the exit status (a usage error or a failed input).
+std::optional<LoadedInput> load_command_input(std::string_view command, const Invocation& call,
+                                              std::set<std::string_view> value_options,
+                                              const std::set<std::string_view>& flag_options,
+                                              int& status);
 
 }  // namespace moricca::cli

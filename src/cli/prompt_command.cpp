@@ -1,7 +1,6 @@
 // moricca-cli prompt INPUT [--dataset NAME]: the exact prompt the AI request would send.
 #include <iostream>
 
-#include "ai/prompt.hpp"
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/input.hpp"
@@ -9,25 +8,15 @@
 namespace moricca::cli {
 
 int run_prompt(const Invocation& call) {
-    std::string error;
-    auto args = parse_arguments(call.args, {"--dataset"}, {}, error);
-    if (!args) return usage_error("prompt: " + error);
-    if (args->positional.size() != 1) return usage_error("prompt: give exactly one INPUT");
-
-    Session session(call.dir);
-    app::Moricca& app = session.app;
-    if (!load_input(session, args->positional.front(), args->value("--dataset")))
-        return EXIT_FAILED;
-    if (!app.current_dataset || app.current_dataset->empty()) {
-        std::cerr << "データセットを選択してください" << std::endl;
-        return EXIT_FAILED;
-    }
-    std::vector<std::string> shops = app.extract_unclassified_shops();
-    if (shops.empty()) {
-        std::cerr << "未分類の項目はありません" << std::endl;
-        return EXIT_OK;
-    }
-    std::cout << ai::build_prompt(app.kamoku_data, app.KAMOKU_SYMBOLS, shops) << std::flush;
+    int status = EXIT_OK;
+    std::optional<LoadedInput> input = load_command_input("prompt", call, {}, {}, status);
+    if (!input) return status;
+    app::Moricca& app = input->app();
+    // The request's own checks, with a model chosen so that only the data is checked.
+    app.set_ai_model(app::AI_MODELS.front());
+    app::Result<app::AiRequest> prepared = app.prepare_ai_request();
+    if (!prepared) return report(prepared.outcome) ? EXIT_OK : EXIT_FAILED;
+    std::cout << prepared->request.prompt << std::flush;
     return std::cout ? EXIT_OK : EXIT_FAILED;
 }
 

@@ -3,20 +3,18 @@
 #include <nlohmann/json.hpp>
 
 #include "app/moricca.hpp"
-#include "cli/cli_dialogs.hpp"
 #include "cli/commands.hpp"
 
 namespace moricca::cli {
 
 int run_rules(const Invocation& call) {
     if (!call.args.empty()) return usage_error("rules: unexpected argument: " + call.args.front());
-    CliDialogs dialogs;
     // The reader's console lines go to standard error; standard output is the JSON.
-    app::Moricca app(call.dir, dialogs, app::Console{std::cerr, std::cerr});
+    app::Moricca app(call.dir, app::Console{std::cerr, std::cerr});
     app.load_kamoku_file();
 
     nlohmann::ordered_json rules = nlohmann::ordered_json::object();
-    for (const auto& [account, patterns] : app.kamoku_data) rules[account] = patterns;
+    for (const auto& [account, patterns] : app.state().kamoku_data) rules[account] = patterns;
     std::cout << rules.dump(2, ' ', false) << '\n';
     std::cout.flush();
     return std::cout ? EXIT_OK : EXIT_FAILED;

@@ -14,15 +14,10 @@ constexpr std::size_t FLUSH_BYTES = 1 << 20;
 }  // namespace
 
 int run_show(const Invocation& call) {
-    std::string error;
-    auto args = parse_arguments(call.args, {"--dataset"}, {}, error);
-    if (!args) return usage_error("show: " + error);
-    if (args->positional.size() != 1) return usage_error("show: give exactly one INPUT");
-
-    Session session(call.dir);
-    app::Moricca& app = session.app;
-    if (!load_input(session, args->positional.front(), args->value("--dataset")))
-        return EXIT_FAILED;
+    int status = EXIT_OK;
+    std::optional<LoadedInput> input = load_command_input("show", call, {}, {}, status);
+    if (!input) return status;
+    app::Moricca& app = input->app();
 
     const app::Sheet& sheet = app.sheet();
     std::string out;

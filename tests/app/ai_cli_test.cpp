@@ -30,9 +30,9 @@ const std::string STATEMENT =
 // The prompt the window builds for `input` imported into a fresh application object.
 std::string window_prompt(const TempDir& dir, const std::filesystem::path& input) {
     AppHarness h(dir.path());
-    h.app.start_up();
-    h.app.load_csv_file(input);
-    return ai::build_prompt(h.app.kamoku_data, h.app.KAMOKU_SYMBOLS,
+    h.commands.start_up();
+    h.commands.load_csv_file(input);
+    return ai::build_prompt(h.app.state().kamoku_data, h.app.state().KAMOKU_SYMBOLS,
                             h.app.extract_unclassified_shops());
 }
 

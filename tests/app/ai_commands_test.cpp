@@ -51,11 +51,11 @@ protected:
                   "GEMINI_API_KEY=" + GEMINI_KEY + "\nOPENAI_API_KEY=" + OPENAI_KEY + "\n");
         h = std::make_unique<AppHarness>(dir.path());
         Moricca& a = app();
-        a.start_up();
-        a.gemini_api_base = service().base();
-        a.openai_api_base = service().base();
-        a.ai_ca_file = service().ca_file().string();
-        a.ai_idle_timeout_seconds = 5;
+        commands().start_up();
+        a.ai_service.gemini_api_base = service().base();
+        a.ai_service.openai_api_base = service().base();
+        a.ai_service.ca_file = service().ca_file().string();
+        a.ai_service.idle_timeout_seconds = 5;
         datasets::Dataset statement;
         statement.headers = {"利用日", "ご利用店名", "ご利用金額"};
         statement.data = datasets::Table{{"2025/04/01", "スーパーあおば 北口店", "1200"},
@@ -64,10 +64,9 @@ protected:
                                          {"2025/04/04", "居酒屋 たぬき亭", "4100"},
                                          {"2025/04/05", "レストラン 風月庵", "2800"},
                                          {"2025/04/06", "ABC ONLINE SERVICE", "990"}};
-        a.datasets.put("card", std::move(statement));
-        a.current_dataset = "card";
-        a.render_table();
-        a.ai_model = "gemini-2.5-flash";
+        a.store_dataset("card", std::move(statement));
+        ASSERT_TRUE(a.show_dataset("card"));
+        a.set_ai_model("gemini-2.5-flash");
         recorder = std::make_unique<Recorder>(a);
         a.set_listener(recorder.get());
     }
@@ -75,11 +74,12 @@ protected:
 
     FakeService& service() { return *service_; }
     Moricca& app() { return h->app; }
+    Commands& commands() { return h->commands; }
     testing::ScriptedDialogs& dialogs() { return h->dialogs; }
 
     void run_answering_yes() {
         dialogs().yes_no_answers.push_back(true);
-        app().classify_unclassified_with_ai();
+        commands().classify_unclassified_with_ai();
     }
 
     // Everything the user or the console saw.
@@ -92,7 +92,7 @@ protected:
 
     void expect_failure_report(const std::string& error, const std::string& raw_excerpt) {
         EXPECT_EQ(app().status().text, "AI分類エラー: " + error);
-        EXPECT_EQ(app().status().background, COLOUR_ERROR);
+        EXPECT_EQ(app().status().kind, moricca::app::StatusKind::error);
         ASSERT_FALSE(dialogs().messages.empty());
         const auto& box = dialogs().messages.back();
         EXPECT_EQ(box.kind, MessageKind::error);
@@ -111,14 +111,14 @@ std::unique_ptr<FakeService> AiCommandTest::service_;
 
 TEST_F(AiCommandTest, ChecksComeFirstAndLeaveTheStatusLine) {
     const StatusLine before = app().status();
-    app().current_dataset.reset();
-    app().ai_model.clear();
-    app().classify_unclassified_with_ai();
-    app().current_dataset = "card";
-    app().classify_unclassified_with_ai();
-    app().ai_model = "gemini-2.5-flash";
-    app().current_dataset = "gone";
-    app().classify_unclassified_with_ai();
+    moricca::testing::AppAccess::state(app()).current_dataset.reset();
+    app().set_ai_model("");
+    commands().classify_unclassified_with_ai();
+    moricca::testing::AppAccess::state(app()).current_dataset = "card";
+    commands().classify_unclassified_with_ai();
+    app().set_ai_model("gemini-2.5-flash");
+    moricca::testing::AppAccess::state(app()).current_dataset = "gone";
+    commands().classify_unclassified_with_ai();
 
     ASSERT_EQ(dialogs().messages.size(), 3u);
     EXPECT_EQ(dialogs().messages[0].title, "警告");
@@ -135,7 +135,7 @@ TEST_F(AiCommandTest, ChecksComeFirstAndLeaveTheStatusLine) {
 TEST_F(AiCommandTest, AnsweringNoChangesNothing) {
     const StatusLine before = app().status();
     dialogs().yes_no_answers.push_back(false);
-    app().classify_unclassified_with_ai();
+    commands().classify_unclassified_with_ai();
     ASSERT_EQ(dialogs().questions.size(), 1u);
     EXPECT_EQ(dialogs().questions[0].title, "確認");
     // Two rows of 風月庵 count once.
@@ -159,14 +159,14 @@ TEST_F(AiCommandTest, ApprovedPairsAreAppendedAndClassifyTheSheet) {
     ASSERT_EQ(requests.size(), 1u);
     Json body = Json::parse(requests[0]["body"].get<std::string>());
     EXPECT_EQ(body["contents"][0]["parts"][0]["text"],
-              ai::build_prompt(app().kamoku_data, app().KAMOKU_SYMBOLS, shops));
+              ai::build_prompt(app().state().kamoku_data, app().state().KAMOKU_SYMBOLS, shops));
     EXPECT_EQ(dialogs().busy_runs, 1);
 
     // The status line was painted before the request and still shows it.
     EXPECT_EQ(recorder->events,
               (std::vector<std::string>{"status:AIで分類中...", "repaint:AIで分類中..."}));
     EXPECT_EQ(app().status().text, "AIで分類中...");
-    EXPECT_EQ(app().status().background, COLOUR_NOTICE);
+    EXPECT_EQ(app().status().kind, moricca::app::StatusKind::notice);
 
     ASSERT_EQ(dialogs().reviews_shown, 1);
     const ai::ReviewRows& rows = dialogs().review_rows;
@@ -188,7 +188,7 @@ TEST_F(AiCommandTest, ApprovedPairsAreAppendedAndClassifyTheSheet) {
         ") ---\n[接待交際費=レストラン 風月庵]\n[システム利用料=ABC ONLINE SERVICE]\n"))
         << rule_file;
     EXPECT_EQ(slurp(dir / "kamoku.txt.backup"), RULES);
-    ASSERT_NE(app().kamoku_data.find("接待交際費"), nullptr);
+    ASSERT_NE(app().state().kamoku_data.find("接待交際費"), nullptr);
     EXPECT_EQ(app().classify_shop("レストラン 風月庵"), "接待交際費");
     EXPECT_EQ(app().classify_shop("居酒屋 たぬき亭"), "未分類");
     EXPECT_EQ(app().sheet().classified, 5u);
@@ -197,7 +197,7 @@ TEST_F(AiCommandTest, ApprovedPairsAreAppendedAndClassifyTheSheet) {
     EXPECT_EQ(box.title, "成功");
     EXPECT_EQ(box.text, "承認された店名をkamoku.txtに追加しました (既存の店名はスキップ)");
     EXPECT_EQ(app().status().text, "✓ 2件の店名をAI分類・更新しました");
-    EXPECT_EQ(app().status().background, COLOUR_SUCCESS);
+    EXPECT_EQ(app().status().kind, moricca::app::StatusKind::success);
 }
 
 TEST_F(AiCommandTest, CountIncludesShopsAlreadyCovered) {
@@ -213,7 +213,7 @@ TEST_F(AiCommandTest, CountIncludesShopsAlreadyCovered) {
 
 TEST_F(AiCommandTest, ModelsRouteByPrefix) {
     service().reply(FakeReply(openai_reply("{\"レストラン 風月庵\": \"会議費\"}")));
-    app().ai_model = "gpt-5-nano";
+    app().set_ai_model("gpt-5-nano");
     run_answering_yes();
     auto requests = service().requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(AiCommandTest, ModelsRouteByPrefix) {
     for (std::string model : {"claude-3", "Gemini-2.5-flash", "GPT-5"}) {
         dialogs().messages.clear();
         dialogs().reviews_shown = 0;
-        app().ai_model = model;
+        app().set_ai_model(model);
         run_answering_yes();
         expect_failure_report("AIの応答からJSON形式を検出できませんでした", "");
     }
@@ -233,7 +233,7 @@ TEST_F(AiCommandTest, ModelsRouteByPrefix) {
 }
 
 TEST_F(AiCommandTest, MissingKeyIsReportedAfterTheQuestion) {
-    app().api_keys.gemini.clear();
+    moricca::testing::AppAccess::state(app()).api_keys.gemini.clear();
     run_answering_yes();
     EXPECT_EQ(dialogs().questions.size(), 1u);
     expect_failure_report("Gemini APIキーが設定されていません", "");
@@ -323,7 +323,7 @@ TEST_F(AiCommandTest, FailedAppendKeepsTheDialogOpenAndTheRuleSet) {
     run_answering_yes();
     const std::string broken = "[食費=\xff]\n";
     dir.write("kamoku.txt", broken);
-    const rules::RuleSet before = app().kamoku_data;
+    const rules::RuleSet before = app().state().kamoku_data;
     ai::ApprovedMap approved;
     approved.set("レストラン 風月庵", "会議費");
     EXPECT_FALSE(dialogs().approve(approved));
@@ -334,9 +334,9 @@ TEST_F(AiCommandTest, FailedAppendKeepsTheDialogOpenAndTheRuleSet) {
     EXPECT_TRUE(app().status().text.starts_with("AI分類後の更新エラー: "));
     EXPECT_EQ(app().status().text.substr(std::string("AI分類後の更新エラー: ").size()),
               box.text.substr(std::string("kamoku.txtの更新に失敗: ").size()));
-    EXPECT_EQ(app().status().background, COLOUR_ERROR);
+    EXPECT_EQ(app().status().kind, moricca::app::StatusKind::error);
     EXPECT_EQ(slurp(dir / "kamoku.txt"), broken);
-    EXPECT_TRUE(app().kamoku_data == before);
+    EXPECT_TRUE(app().state().kamoku_data == before);
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include "support/scripted_dialogs.hpp"
 #include "text/unicode.hpp"
 
-using moricca::app::COLOUR_NOTICE;
-using moricca::app::COLOUR_SUCCESS;
 using moricca::app::MessageKind;
 using moricca::testing::AppHarness;
 using moricca::testing::encode;
@@ -34,18 +32,18 @@ protected:
 };
 
 TEST_F(Import, StoresTheFileUnderItsBaseNameAndShowsIt) {
-    h.app.load_csv_file(dir.write("card.csv", encode(STATEMENT, "SHIFT_JIS")));
+    h.commands.load_csv_file(dir.write("card.csv", encode(STATEMENT, "SHIFT_JIS")));
 
     EXPECT_TRUE(h.dialogs.messages.empty());
     EXPECT_EQ(h.app.status().text, "「card」を読み込みました (2行, encoding: shift-jis)");
-    EXPECT_EQ(h.app.status().background, COLOUR_SUCCESS);
-    EXPECT_EQ(h.app.datasets.names(), (std::vector<std::string>{"card"}));
+    EXPECT_EQ(h.app.status().kind, moricca::app::StatusKind::success);
+    EXPECT_EQ(h.app.state().datasets.names(), (std::vector<std::string>{"card"}));
     EXPECT_EQ(h.app.dataset_combo_names(), (std::vector<std::string>{"card"}));
     EXPECT_EQ(h.app.dataset_combo_text(), "card");
-    EXPECT_EQ(h.app.current_dataset, "card");
+    EXPECT_EQ(h.app.state().current_dataset, "card");
     EXPECT_EQ(h.app.sheet().row_count(), 2u);
 
-    const auto* record = h.app.datasets.find("card");
+    const auto* record = h.app.state().datasets.find("card");
     ASSERT_TRUE(record);
     EXPECT_EQ(record->headers, (std::vector<std::string>{"利用日", "ご利用店名", "ご利用金額"}));
     EXPECT_EQ(record->data.row(1),
@@ -60,7 +58,7 @@ TEST_F(Import, StoresTheFileUnderItsBaseNameAndShowsIt) {
 TEST_F(Import, MenuCommandAsksForAFileAndImportsIt) {
     auto file = dir.write("bank.txt", "\xEF\xBB\xBF日付,摘要\n2024/02/01,東西電力\n");
     h.dialogs.open_answers.push_back(file);
-    h.app.import_csv();
+    h.commands.import_csv();
 
     ASSERT_EQ(h.dialogs.file_requests.size(), 1u);
     const auto& request = h.dialogs.file_requests[0];
@@ -76,103 +74,104 @@ TEST_F(Import, MenuCommandAsksForAFileAndImportsIt) {
 
 TEST_F(Import, CancelledDialogDoesNothing) {
     h.dialogs.open_answers.push_back(std::nullopt);
-    h.app.import_csv();
-    EXPECT_TRUE(h.app.datasets.empty());
+    h.commands.import_csv();
+    EXPECT_TRUE(h.app.state().datasets.empty());
     EXPECT_TRUE(h.dialogs.messages.empty());
     EXPECT_EQ(h.app.status().text, INITIAL_STATUS);
 }
 
 TEST_F(Import, DuplicateDeclinedOnlyWritesTheStatusLine) {
     auto file = dir.write("a.csv", STATEMENT);
-    h.app.load_csv_file(file);
+    h.commands.load_csv_file(file);
     h.dialogs.yes_no_answers.push_back(false);
-    h.app.load_csv_file(dir.write("copy.csv", STATEMENT));
+    h.commands.load_csv_file(dir.write("copy.csv", STATEMENT));
 
     ASSERT_EQ(h.dialogs.questions.size(), 1u);
     EXPECT_EQ(h.dialogs.questions[0].title, "重複検出");
     EXPECT_EQ(h.dialogs.questions[0].text, duplicate_question("a"));
     EXPECT_EQ(h.app.status().text, "重複のため読み込みをスキップしました: copy.csv");
-    EXPECT_EQ(h.app.status().background, COLOUR_NOTICE);
-    EXPECT_EQ(h.app.datasets.names(), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(h.app.current_dataset, "a");
+    EXPECT_EQ(h.app.status().kind, moricca::app::StatusKind::notice);
+    EXPECT_EQ(h.app.state().datasets.names(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(h.app.state().current_dataset, "a");
 }
 
 TEST_F(Import, DuplicatesAcceptedGetNumberedNames) {
     auto file = dir.write("a.csv", STATEMENT);
-    h.app.load_csv_file(file);
+    h.commands.load_csv_file(file);
     h.dialogs.yes_no_answers = {true, true};
-    h.app.load_csv_file(file);
-    h.app.load_csv_file(file);
+    h.commands.load_csv_file(file);
+    h.commands.load_csv_file(file);
 
-    EXPECT_EQ(h.app.datasets.names(), (std::vector<std::string>{"a", "a_1", "a_2"}));
+    EXPECT_EQ(h.app.state().datasets.names(), (std::vector<std::string>{"a", "a_1", "a_2"}));
     ASSERT_EQ(h.dialogs.questions.size(), 2u);
     // The question names the first copy in store order.
     EXPECT_EQ(h.dialogs.questions[1].text, duplicate_question("a"));
-    EXPECT_EQ(h.app.current_dataset, "a_2");
+    EXPECT_EQ(h.app.state().current_dataset, "a_2");
     EXPECT_EQ(h.app.dataset_combo_text(), "a_2");
     EXPECT_EQ(h.app.status().text, "「a_2」を読み込みました (2行, encoding: utf-8-sig)");
 }
 
 TEST_F(Import, SameNameDifferentContentAsksNothing) {
-    h.app.load_csv_file(dir.write("a.csv", STATEMENT));
+    h.commands.load_csv_file(dir.write("a.csv", STATEMENT));
     std::filesystem::create_directory(dir / "other");
-    h.app.load_csv_file(dir.write("other/a.csv", STATEMENT + "2024/01/07,みどり薬局,980\n"));
+    h.commands.load_csv_file(dir.write("other/a.csv", STATEMENT + "2024/01/07,みどり薬局,980\n"));
     EXPECT_TRUE(h.dialogs.questions.empty());
-    EXPECT_EQ(h.app.datasets.names(), (std::vector<std::string>{"a", "a_1"}));
+    EXPECT_EQ(h.app.state().datasets.names(), (std::vector<std::string>{"a", "a_1"}));
 }
 
 TEST_F(Import, ShiftJisCrLfAndUtf8BomLfAreTheSameStatement) {
     std::string crlf = moricca::text::replace_all(STATEMENT, "\n", "\r\n");
-    h.app.load_csv_file(dir.write("sjis.csv", encode(crlf, "SHIFT_JIS")));
+    h.commands.load_csv_file(dir.write("sjis.csv", encode(crlf, "SHIFT_JIS")));
     h.dialogs.yes_no_answers.push_back(false);
-    h.app.load_csv_file(dir.write("utf8.csv", "\xEF\xBB\xBF" + STATEMENT));
+    h.commands.load_csv_file(dir.write("utf8.csv", "\xEF\xBB\xBF" + STATEMENT));
     ASSERT_EQ(h.dialogs.questions.size(), 1u);
     EXPECT_EQ(h.dialogs.questions[0].text, duplicate_question("sjis"));
 }
 
 TEST_F(Import, Cp932OnlyCharacterIsReportedAsCp932) {
-    h.app.load_csv_file(dir.write("c.csv", encode("店名\n㈱文具のたなか\n", "CP932")));
+    h.commands.load_csv_file(dir.write("c.csv", encode("店名\n㈱文具のたなか\n", "CP932")));
     EXPECT_EQ(h.app.status().text, "「c」を読み込みました (1行, encoding: cp932)");
 }
 
 TEST_F(Import, LineBreakOnlyFileIsAnEmptyDataset) {
-    h.app.load_csv_file(dir.write("empty.csv", "\r\n"));
+    h.commands.load_csv_file(dir.write("empty.csv", "\r\n"));
     EXPECT_EQ(h.app.status().text, "「empty」を読み込みました (0行, encoding: utf-8-sig)");
-    EXPECT_TRUE(h.app.datasets.find("empty")->headers.empty());
+    EXPECT_TRUE(h.app.state().datasets.find("empty")->headers.empty());
 }
 
 TEST_F(Import, NameDropsOnlyTheLastExtension) {
-    h.app.load_csv_file(dir.write("a.b.txt", "x\n1\n"));
-    h.app.load_csv_file(dir.write(".csv", "y\n1\n"));
-    EXPECT_EQ(h.app.datasets.names(), (std::vector<std::string>{"a.b", ".csv"}));
+    h.commands.load_csv_file(dir.write("a.b.txt", "x\n1\n"));
+    h.commands.load_csv_file(dir.write(".csv", "y\n1\n"));
+    EXPECT_EQ(h.app.state().datasets.names(), (std::vector<std::string>{"a.b", ".csv"}));
 }
 
 TEST_F(Import, ImportKeepsTheSortColumn) {
-    h.app.load_csv_file(dir.write("a.csv", STATEMENT));
-    h.app.sort_column_index = 2;
-    h.app.sort_order = "desc";
-    h.app.load_csv_file(dir.write("b.csv", "x,y\n1,2\n"));
-    EXPECT_EQ(h.app.sort_column_index, 2);
-    EXPECT_EQ(h.app.sort_order, "desc");
-    EXPECT_EQ(h.app.current_dataset, "b");
+    h.commands.load_csv_file(dir.write("a.csv", STATEMENT));
+    moricca::testing::AppAccess::state(h.app).sort_column_index = 2;
+    moricca::testing::AppAccess::state(h.app).sort_order = "desc";
+    h.commands.load_csv_file(dir.write("b.csv", "x,y\n1,2\n"));
+    EXPECT_EQ(h.app.state().sort_column_index, 2);
+    EXPECT_EQ(h.app.state().sort_order, "desc");
+    EXPECT_EQ(h.app.state().current_dataset, "b");
 }
 
 TEST_F(Import, ChoosingADatasetResetsTheSortColumnAndNamesIt) {
-    h.app.load_csv_file(dir.write("a.csv", STATEMENT));
-    h.app.load_csv_file(dir.write("b.csv", "x,y\n1,2\n"));
-    h.app.sort_column_index = 1;
-    h.app.sort_order = "desc";
+    h.commands.load_csv_file(dir.write("a.csv", STATEMENT));
+    h.commands.load_csv_file(dir.write("b.csv", "x,y\n1,2\n"));
+    moricca::testing::AppAccess::state(h.app).sort_column_index = 1;
+    moricca::testing::AppAccess::state(h.app).sort_order = "desc";
     h.app.set_dataset_combo_text("a");
-    h.app.on_dataset_change();
-    EXPECT_EQ(h.app.current_dataset, "a");
-    EXPECT_EQ(h.app.sort_column_index, -1);
-    EXPECT_EQ(h.app.sort_order, "desc");
+    h.commands.on_dataset_change();
+    EXPECT_EQ(h.app.state().current_dataset, "a");
+    EXPECT_EQ(h.app.state().sort_column_index, -1);
+    EXPECT_EQ(h.app.state().sort_order, "desc");
     EXPECT_EQ(h.app.status().text, "「a」を表示中");
-    EXPECT_EQ(h.app.status().background, COLOUR_SUCCESS);  // text alone keeps the colour
+    EXPECT_EQ(h.app.status().kind,
+              moricca::app::StatusKind::success);  // text alone keeps the colour
 
-    h.app.sort_column_index = 1;
-    h.app.on_dataset_change();  // the one already shown
-    EXPECT_EQ(h.app.sort_column_index, -1);
+    moricca::testing::AppAccess::state(h.app).sort_column_index = 1;
+    h.commands.on_dataset_change();  // the one already shown
+    EXPECT_EQ(h.app.state().sort_column_index, -1);
 }
 
 struct BadInput {
@@ -193,10 +192,10 @@ TEST_P(ImportBadInput, ShowsOneErrorBoxAndChangesNothing) {
     const BadInput& b = GetParam();
     TempDir dir;
     AppHarness h(dir.path());
-    h.app.load_csv_file(dir.write("keep.csv", STATEMENT));
+    h.commands.load_csv_file(dir.write("keep.csv", STATEMENT));
     auto status = h.app.status();
 
-    h.app.load_csv_file(b.make(dir));
+    h.commands.load_csv_file(b.make(dir));
 
     ASSERT_EQ(h.dialogs.messages.size(), 1u) << b.what;
     const auto& box = h.dialogs.messages[0];
@@ -204,10 +203,10 @@ TEST_P(ImportBadInput, ShowsOneErrorBoxAndChangesNothing) {
     EXPECT_EQ(box.title, "エラー");
     EXPECT_TRUE(box.text.starts_with(b.message_start)) << box.text;
     EXPECT_NE(box.text.find(b.message_part), std::string::npos) << box.text;
-    EXPECT_EQ(h.app.datasets.names(), (std::vector<std::string>{"keep"}));
-    EXPECT_EQ(h.app.current_dataset, "keep");
+    EXPECT_EQ(h.app.state().datasets.names(), (std::vector<std::string>{"keep"}));
+    EXPECT_EQ(h.app.state().current_dataset, "keep");
     EXPECT_EQ(h.app.status().text, status.text);
-    EXPECT_EQ(h.app.status().background, status.background);
+    EXPECT_EQ(h.app.status().kind, status.kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,10 +247,10 @@ TEST(ImportUnreadable, DeniedAccessIsAReadError) {
     AppHarness h(dir.path());
     auto file = dir.write("secret.csv", STATEMENT);
     std::filesystem::permissions(file, std::filesystem::perms::none);
-    h.app.load_csv_file(file);
+    h.commands.load_csv_file(file);
     ASSERT_EQ(h.dialogs.messages.size(), 1u);
     EXPECT_NE(h.dialogs.messages[0].text.find("Permission denied"), std::string::npos);
-    EXPECT_TRUE(h.app.datasets.empty());
+    EXPECT_TRUE(h.app.state().datasets.empty());
 }
 
 }  // namespace

@@ -30,13 +30,14 @@ struct ProjectFixture : ::testing::Test {
     AppHarness h{dir.path()};
 
     void SetUp() override {
-        h.app.datasets.put("前のデータ", record({"日付", "摘要"}, Table{{"1/1", "店"}}, "h0"));
+        moricca::testing::AppAccess::state(h.app).datasets.put(
+            "前のデータ", record({"日付", "摘要"}, Table{{"1/1", "店"}}, "h0"));
         h.app.update_dataset_combo();
         h.app.set_dataset_combo_text("前のデータ");
-        h.app.current_dataset = "前のデータ";
+        moricca::testing::AppAccess::state(h.app).current_dataset = "前のデータ";
         h.app.render_table();
-        h.app.sort_column_index = 2;
-        h.app.sort_order = "desc";
+        moricca::testing::AppAccess::state(h.app).sort_column_index = 2;
+        moricca::testing::AppAccess::state(h.app).sort_order = "desc";
     }
 
     std::filesystem::path project_with_two_datasets(const std::string& name = "p.moricca") {
@@ -65,12 +66,12 @@ struct ProjectFixture : ::testing::Test {
     }
 
     void expect_untouched() {
-        EXPECT_EQ(h.app.datasets.names(), std::vector<std::string>{"前のデータ"});
-        EXPECT_EQ(h.app.current_dataset, "前のデータ");
+        EXPECT_EQ(h.app.state().datasets.names(), std::vector<std::string>{"前のデータ"});
+        EXPECT_EQ(h.app.state().current_dataset, "前のデータ");
         EXPECT_EQ(h.app.dataset_combo_names(), std::vector<std::string>{"前のデータ"});
         EXPECT_EQ(h.app.dataset_combo_text(), "前のデータ");
-        EXPECT_EQ(h.app.sheet().dataset, h.app.datasets.find_shared("前のデータ"));
-        EXPECT_EQ(h.app.project_file, std::nullopt);
+        EXPECT_EQ(h.app.sheet().dataset, h.app.state().datasets.find_shared("前のデータ"));
+        EXPECT_EQ(h.app.state().project_file, std::nullopt);
         EXPECT_EQ(h.app.window_title(), "Moricca");
     }
 };
@@ -80,25 +81,26 @@ struct ProjectFixture : ::testing::Test {
 TEST_F(ProjectFixture, OpenReplacesStoreAndShowsFirstDataset) {
     auto path = project_with_two_datasets();
     h.dialogs.open_answers.push_back(path);
-    h.app.open_project();
+    h.commands.open_project();
 
     ASSERT_EQ(h.dialogs.file_requests.size(), 1u);
     expect_project_dialog(h.dialogs.file_requests[0], "プロジェクトを開く", "");
     EXPECT_TRUE(h.dialogs.messages.empty());
-    EXPECT_EQ(h.app.datasets.names(), (std::vector<std::string>{"カード明細", "_統合ビュー"}));
+    EXPECT_EQ(h.app.state().datasets.names(),
+              (std::vector<std::string>{"カード明細", "_統合ビュー"}));
     EXPECT_EQ(h.app.dataset_combo_names(), (std::vector<std::string>{"カード明細", "_統合ビュー"}));
     EXPECT_EQ(h.app.dataset_combo_text(), "カード明細");
-    EXPECT_EQ(h.app.current_dataset, "カード明細");
-    EXPECT_EQ(h.app.sheet().dataset, h.app.datasets.find_shared("カード明細"));
+    EXPECT_EQ(h.app.state().current_dataset, "カード明細");
+    EXPECT_EQ(h.app.sheet().dataset, h.app.state().datasets.find_shared("カード明細"));
     EXPECT_EQ(h.app.sheet().row_count(), 2u);
-    EXPECT_EQ(h.app.sort_column_index, 2);
-    EXPECT_EQ(h.app.sort_order, "desc");
-    EXPECT_EQ(h.app.project_file, path);
+    EXPECT_EQ(h.app.state().sort_column_index, 2);
+    EXPECT_EQ(h.app.state().sort_order, "desc");
+    EXPECT_EQ(h.app.state().project_file, path);
     EXPECT_EQ(h.app.status().text, "プロジェクトを開きました: p.moricca");
-    EXPECT_EQ(h.app.status().background, COLOUR_SUCCESS);
+    EXPECT_EQ(h.app.status().kind, moricca::app::StatusKind::success);
     EXPECT_EQ(h.app.window_title(), "Moricca - p.moricca");
 
-    const Dataset* merged = h.app.datasets.find("_統合ビュー");
+    const Dataset* merged = h.app.state().datasets.find("_統合ビュー");
     EXPECT_EQ(merged->hash, "");
     EXPECT_EQ(merged->created, "2024-03-04T05:06:07.000008");
 }
@@ -106,33 +108,33 @@ TEST_F(ProjectFixture, OpenReplacesStoreAndShowsFirstDataset) {
 TEST_F(ProjectFixture, OpenWithoutDatasetsGivesEmptyProject) {
     auto path = dir.write("empty.json", R"({"version": "0.9", "saved_at": "x"})");
     h.dialogs.open_answers.push_back(path);
-    h.app.open_project();
+    h.commands.open_project();
 
     EXPECT_TRUE(h.dialogs.messages.empty());
-    EXPECT_TRUE(h.app.datasets.empty());
-    EXPECT_EQ(h.app.current_dataset, std::nullopt);
+    EXPECT_TRUE(h.app.state().datasets.empty());
+    EXPECT_EQ(h.app.state().current_dataset, std::nullopt);
     EXPECT_TRUE(h.app.dataset_combo_names().empty());
     EXPECT_EQ(h.app.dataset_combo_text(), "");
     EXPECT_EQ(h.app.sheet().dataset, nullptr);
-    EXPECT_TRUE(h.app.column_checkboxes.empty());
-    EXPECT_EQ(h.app.project_file, path);
+    EXPECT_TRUE(h.app.state().column_checkboxes.empty());
+    EXPECT_EQ(h.app.state().project_file, path);
     EXPECT_EQ(h.app.status().text, "プロジェクトを開きました: empty.json");
-    EXPECT_EQ(h.app.status().background, COLOUR_SUCCESS);
+    EXPECT_EQ(h.app.status().kind, moricca::app::StatusKind::success);
     EXPECT_EQ(h.app.window_title(), "Moricca - empty.json");
 }
 
 TEST_F(ProjectFixture, OpenOfDatasetWithEmptyNameDoesNotKeepOldSheet) {
     h.dialogs.open_answers.push_back(
         dir.write("blank.moricca", R"({"datasets": {"": {"headers": [], "data": []}}})"));
-    h.app.open_project();
-    EXPECT_EQ(h.app.datasets.names(), std::vector<std::string>{""});
+    h.commands.open_project();
+    EXPECT_EQ(h.app.state().datasets.names(), std::vector<std::string>{""});
     EXPECT_EQ(h.app.sheet().dataset, nullptr);
 }
 
 TEST_F(ProjectFixture, CancelledOpenChangesNothing) {
     h.dialogs.open_answers.push_back(std::nullopt);
     auto status = h.app.status().text;
-    h.app.open_project();
+    h.commands.open_project();
     EXPECT_TRUE(h.dialogs.messages.empty());
     EXPECT_EQ(h.app.status().text, status);
     expect_untouched();
@@ -158,7 +160,7 @@ TEST_F(ProjectFixture, FailedOpenChangesNothing) {
         h.dialogs.messages.clear();
         auto status = h.app.status();
         h.dialogs.open_answers.push_back(path);
-        h.app.open_project();
+        h.commands.open_project();
 
         ASSERT_EQ(h.dialogs.messages.size(), 1u);
         EXPECT_EQ(h.dialogs.messages[0].kind, MessageKind::error);
@@ -168,7 +170,7 @@ TEST_F(ProjectFixture, FailedOpenChangesNothing) {
         EXPECT_GT(h.dialogs.messages[0].text.size(),
                   std::string("プロジェクトの読み込みに失敗: ").size());
         EXPECT_EQ(h.app.status().text, status.text);
-        EXPECT_EQ(h.app.status().background, status.background);
+        EXPECT_EQ(h.app.status().kind, status.kind);
         expect_untouched();
     }
 }
@@ -176,12 +178,12 @@ TEST_F(ProjectFixture, FailedOpenChangesNothing) {
 TEST_F(ProjectFixture, FailedOpenKeepsEarlierProject) {
     auto good = project_with_two_datasets();
     h.dialogs.open_answers.push_back(good);
-    h.app.open_project();
+    h.commands.open_project();
     h.dialogs.open_answers.push_back(dir.write("bad.json", "[]"));
-    h.app.open_project();
-    EXPECT_EQ(h.app.project_file, good);
+    h.commands.open_project();
+    EXPECT_EQ(h.app.state().project_file, good);
     EXPECT_EQ(h.app.window_title(), "Moricca - p.moricca");
-    EXPECT_EQ(h.app.datasets.size(), 2u);
+    EXPECT_EQ(h.app.state().datasets.size(), 2u);
 }
 
 // --- save ------------------------------------------------------------------------
@@ -189,20 +191,21 @@ TEST_F(ProjectFixture, FailedOpenKeepsEarlierProject) {
 TEST_F(ProjectFixture, FirstSaveAsksThenLaterSavesDoNot) {
     auto path = dir / "帳簿.moricca";
     h.dialogs.save_answers.push_back(path);
-    h.app.save_project();
+    h.commands.save_project();
 
     ASSERT_EQ(h.dialogs.file_requests.size(), 1u);
     expect_project_dialog(h.dialogs.file_requests[0], "プロジェクトを保存", ".moricca");
     EXPECT_TRUE(h.dialogs.messages.empty());
-    EXPECT_EQ(h.app.project_file, path);
+    EXPECT_EQ(h.app.state().project_file, path);
     EXPECT_EQ(h.app.window_title(), "Moricca - 帳簿.moricca");
     EXPECT_EQ(h.app.status().text, "プロジェクトを保存しました: 帳簿.moricca");
-    EXPECT_EQ(h.app.status().background, COLOUR_SUCCESS);
+    EXPECT_EQ(h.app.status().kind, moricca::app::StatusKind::success);
     EXPECT_EQ(datasets::read_project_file(path).names(), std::vector<std::string>{"前のデータ"});
 
     // No answer is scripted: a second dialog would fail the test.
-    h.app.datasets.put("追加", record({"x"}, Table{{"y"}}, "h1"));
-    h.app.save_project();
+    moricca::testing::AppAccess::state(h.app).datasets.put("追加",
+                                                           record({"x"}, Table{{"y"}}, "h1"));
+    h.commands.save_project();
     EXPECT_EQ(h.dialogs.file_requests.size(), 1u);
     EXPECT_EQ(datasets::read_project_file(path).names(),
               (std::vector<std::string>{"前のデータ", "追加"}));
@@ -211,9 +214,9 @@ TEST_F(ProjectFixture, FirstSaveAsksThenLaterSavesDoNot) {
 TEST_F(ProjectFixture, SaveAfterOpenWritesToOpenedFile) {
     auto path = project_with_two_datasets("opened.json");
     h.dialogs.open_answers.push_back(path);
-    h.app.open_project();
-    h.app.datasets.erase("_統合ビュー");
-    h.app.save_project();
+    h.commands.open_project();
+    moricca::testing::AppAccess::state(h.app).datasets.erase("_統合ビュー");
+    h.commands.save_project();
     EXPECT_EQ(h.dialogs.file_requests.size(), 1u);
     EXPECT_TRUE(h.dialogs.messages.empty());
     EXPECT_EQ(h.app.status().text, "プロジェクトを保存しました: opened.json");
@@ -223,7 +226,7 @@ TEST_F(ProjectFixture, SaveAfterOpenWritesToOpenedFile) {
 TEST_F(ProjectFixture, CancelledSaveChangesNothing) {
     h.dialogs.save_answers.push_back(std::nullopt);
     auto status = h.app.status().text;
-    h.app.save_project();
+    h.commands.save_project();
     EXPECT_TRUE(h.dialogs.messages.empty());
     EXPECT_EQ(h.app.status().text, status);
     expect_untouched();
@@ -234,46 +237,47 @@ TEST_F(ProjectFixture, CancelledSaveChangesNothing) {
 
 TEST_F(ProjectFixture, DefaultExtensionIsAddedToBareName) {
     h.dialogs.save_answers.push_back(dir / "bare");
-    h.app.save_project();
-    EXPECT_EQ(h.app.project_file, dir / "bare.moricca");
+    h.commands.save_project();
+    EXPECT_EQ(h.app.state().project_file, dir / "bare.moricca");
     EXPECT_EQ(h.app.window_title(), "Moricca - bare.moricca");
     EXPECT_TRUE(std::filesystem::exists(dir / "bare.moricca"));
     EXPECT_FALSE(std::filesystem::exists(dir / "bare"));
 
     AppHarness other(dir.path());
     other.dialogs.save_answers.push_back(dir / "kept.json");
-    other.app.save_project();
-    EXPECT_EQ(other.app.project_file, dir / "kept.json");
+    other.commands.save_project();
+    EXPECT_EQ(other.app.state().project_file, dir / "kept.json");
     EXPECT_TRUE(std::filesystem::exists(dir / "kept.json"));
 }
 
 TEST_F(ProjectFixture, SaveThenOpenRestoresEveryDataset) {
-    h.app.datasets.put("_統合ビュー", record({"科目", "金額"}, Table{{"食費", "1"}, {}}, ""));
+    moricca::testing::AppAccess::state(h.app).datasets.put(
+        "_統合ビュー", record({"科目", "金額"}, Table{{"食費", "1"}, {}}, ""));
     Dataset bare;
     bare.headers = {"h"};
     bare.data = Table{{"a", "b", "c"}};
-    h.app.datasets.put("作成日なし", std::move(bare));
+    moricca::testing::AppAccess::state(h.app).datasets.put("作成日なし", std::move(bare));
     auto path = dir / "all.moricca";
     h.dialogs.save_answers.push_back(path);
-    h.app.save_project();
+    h.commands.save_project();
 
     AppHarness fresh(dir.path());
     fresh.dialogs.open_answers.push_back(path);
-    fresh.app.open_project();
-    ASSERT_EQ(fresh.app.datasets.names(), h.app.datasets.names());
-    for (const auto& [name, d] : h.app.datasets) {
+    fresh.commands.open_project();
+    ASSERT_EQ(fresh.app.state().datasets.names(), h.app.state().datasets.names());
+    for (const auto& [name, d] : h.app.state().datasets) {
         SCOPED_TRACE(name);
-        const Dataset* e = fresh.app.datasets.find(name);
+        const Dataset* e = fresh.app.state().datasets.find(name);
         EXPECT_EQ(e->headers, d->headers);
         EXPECT_TRUE(e->data == d->data);
         EXPECT_EQ(e->created, d->created);
         EXPECT_EQ(e->hash, d->hash);
     }
-    EXPECT_EQ(fresh.app.current_dataset, "前のデータ");
+    EXPECT_EQ(fresh.app.state().current_dataset, "前のデータ");
 
     // Saving what was opened gives the same text but for the time of saving.
     std::string first = slurp(path);
-    fresh.app.save_project();
+    fresh.commands.save_project();
     std::string second = slurp(path);
     auto body = [](const std::string& s) { return s.substr(0, s.find("\"saved_at\"")); };
     EXPECT_EQ(body(first), body(second));
@@ -282,19 +286,19 @@ TEST_F(ProjectFixture, SaveThenOpenRestoresEveryDataset) {
 TEST_F(ProjectFixture, SaveToMissingFolderReportsAndKeepsPath) {
     auto path = dir / "later" / "p.moricca";
     h.dialogs.save_answers.push_back(path);
-    h.app.save_project();
+    h.commands.save_project();
 
     ASSERT_EQ(h.dialogs.messages.size(), 1u);
     EXPECT_EQ(h.dialogs.messages[0].title, "エラー");
     EXPECT_TRUE(h.dialogs.messages[0].text.starts_with("プロジェクトの保存に失敗: "));
-    EXPECT_EQ(h.app.project_file, path);
+    EXPECT_EQ(h.app.state().project_file, path);
     EXPECT_EQ(h.app.window_title(), "Moricca - p.moricca");
     EXPECT_NE(h.app.status().text, "プロジェクトを保存しました: p.moricca");
-    EXPECT_EQ(h.app.datasets.names(), std::vector<std::string>{"前のデータ"});
+    EXPECT_EQ(h.app.state().datasets.names(), std::vector<std::string>{"前のデータ"});
 
     // The next save goes to the same path without a dialog.
     std::filesystem::create_directory(dir / "later");
-    h.app.save_project();
+    h.commands.save_project();
     EXPECT_EQ(h.dialogs.messages.size(), 1u);
     EXPECT_EQ(h.app.status().text, "プロジェクトを保存しました: p.moricca");
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -309,11 +313,11 @@ TEST_F(ProjectFixture, SaveToUnwritableFolderKeepsEarlierFile) {
     std::filesystem::permissions(
         folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     h.dialogs.save_answers.push_back(path);
-    h.app.save_project();
+    h.commands.save_project();
     ASSERT_EQ(h.dialogs.messages.size(), 1u);
     EXPECT_TRUE(h.dialogs.messages[0].text.starts_with("プロジェクトの保存に失敗: "));
     EXPECT_EQ(slurp(path), "earlier");
-    EXPECT_EQ(h.app.project_file, path);
+    EXPECT_EQ(h.app.state().project_file, path);
     EXPECT_EQ(h.app.window_title(), "Moricca - p.moricca");
 }
 
@@ -321,17 +325,17 @@ TEST_F(ProjectFixture, ForcedWriteFailureKeepsEarlierFile) {
     // At the longest file name the temporary file beside it cannot be created.
     auto path = dir.write(std::string(246, 'p') + ".moricca", "earlier");
     h.dialogs.save_answers.push_back(path);
-    h.app.save_project();
+    h.commands.save_project();
     ASSERT_EQ(h.dialogs.messages.size(), 1u);
     EXPECT_EQ(h.dialogs.messages[0].kind, MessageKind::error);
     EXPECT_TRUE(h.dialogs.messages[0].text.starts_with("プロジェクトの保存に失敗: "));
     EXPECT_EQ(slurp(path), "earlier");
-    EXPECT_EQ(h.app.project_file, path);
+    EXPECT_EQ(h.app.state().project_file, path);
 
     // A folder in the file's place is refused the same way.
     std::filesystem::create_directory(dir / "folder.moricca");
     h.dialogs.messages.clear();
-    h.app._save_project_to_file(dir / "folder.moricca");
+    h.dialogs.report(h.app._save_project_to_file(dir / "folder.moricca"));
     ASSERT_EQ(h.dialogs.messages.size(), 1u);
     EXPECT_TRUE(h.dialogs.messages[0].text.starts_with("プロジェクトの保存に失敗: "));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.moricca"));
@@ -339,7 +343,7 @@ TEST_F(ProjectFixture, ForcedWriteFailureKeepsEarlierFile) {
 
 TEST_F(ProjectFixture, SaveWritesTheWriterLayout) {
     auto path = dir / "layout.moricca";
-    h.app._save_project_to_file(path);
+    h.dialogs.report(h.app._save_project_to_file(path));
     std::string text = slurp(path);
     EXPECT_TRUE(text.starts_with("{\r\n  \"datasets\": {\r\n    \"前のデータ\": {\r\n"));
     EXPECT_NE(text.find("\r\n  \"version\": \"1.4-keywords\",\r\n  \"saved_at\": \""),
@@ -347,7 +351,7 @@ TEST_F(ProjectFixture, SaveWritesTheWriterLayout) {
     EXPECT_TRUE(text.ends_with("\"\r\n}"));
     EXPECT_EQ(h.app.status().text, "プロジェクトを保存しました: layout.moricca");
     // Writing to a given path does not adopt it as the project.
-    EXPECT_EQ(h.app.project_file, std::nullopt);
+    EXPECT_EQ(h.app.state().project_file, std::nullopt);
 }
 
 }  // namespace

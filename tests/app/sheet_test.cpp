@@ -21,7 +21,7 @@ std::vector<std::string> row_texts(const moricca::app::Sheet& sheet, std::size_t
 TEST(RenderTable, OwnAccountColumnCountsNothing) {
     TempDir dir;
     AppHarness h(dir.path());
-    h.app.kamoku_data["食費"].push_back("ヤマダ");
+    moricca::testing::AppAccess::state(h.app).kamoku_data["食費"].push_back("ヤマダ");
     put_dataset(h.app, "own", {"日付", "摘要", "科目"},
                 {{"1", "ヤマダ", "食費"}, {"2", "青空", "通信費"}, {"3"}});
     h.app.render_table();
@@ -36,8 +36,8 @@ TEST(RenderTable, OwnAccountColumnCountsNothing) {
 TEST(RenderTable, RuleAccountNamedUnclassifiedIsNotCounted) {
     TempDir dir;
     AppHarness h(dir.path());
-    h.app.kamoku_data["未分類"].push_back("青空");
-    h.app.kamoku_data[""].push_back("ヤマダ");
+    moricca::testing::AppAccess::state(h.app).kamoku_data["未分類"].push_back("青空");
+    moricca::testing::AppAccess::state(h.app).kamoku_data[""].push_back("ヤマダ");
     put_dataset(h.app, "明細", {"日付", "摘要"}, {{"1", "青空書店"}, {"2", "ヤマダ"}, {"3", " "}});
     h.app.render_table();
     const auto& sheet = h.app.sheet();
@@ -55,7 +55,7 @@ TEST(RenderTable, NoHeadersAndNoRowsShowsTheAccountColumnAlone) {
     h.app.render_table();
     EXPECT_EQ(h.app.sheet().columns, (std::vector<std::string>{"科目"}));
     EXPECT_EQ(h.app.sheet().row_count(), 0u);
-    EXPECT_EQ(h.app.column_checkboxes, (std::vector<bool>{true}));
+    EXPECT_EQ(h.app.state().column_checkboxes, (std::vector<bool>{true}));
     EXPECT_EQ(h.app.status().text, "「空」を表示中 (0行, 0行分類済み)");
 }
 
@@ -68,7 +68,7 @@ TEST(RenderTable, WithoutACurrentDatasetNothingChanges) {
     for (std::optional<std::string> current :
          {std::optional<std::string>{}, std::optional<std::string>{""},
           std::optional<std::string>{"無い"}}) {
-        h.app.current_dataset = current;
+        moricca::testing::AppAccess::state(h.app).current_dataset = current;
         h.app.render_table();
         EXPECT_EQ(h.app.status().text, "前のまま");
         EXPECT_EQ(h.app.sheet().columns, (std::vector<std::string>{"科目", "日付"}));
@@ -85,9 +85,9 @@ TEST(ClearTable, EmptiesTheSheetButKeepsStatusAndCurrentDataset) {
     h.app.clear_table();
     EXPECT_EQ(h.app.sheet().row_count(), 0u);
     EXPECT_EQ(h.app.sheet().column_count(), 0u);
-    EXPECT_TRUE(h.app.column_checkboxes.empty());
+    EXPECT_TRUE(h.app.state().column_checkboxes.empty());
     EXPECT_EQ(h.app.status().text, status);
-    EXPECT_EQ(h.app.current_dataset, "a");
+    EXPECT_EQ(h.app.state().current_dataset, "a");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         harness = std::make_unique<AppHarness>(dir.path());
-        window = std::make_unique<MainWindow>(app());
+        window = std::make_unique<MainWindow>(commands());
     }
     void TearDown() override {
         window.reset();
@@ -56,6 +56,7 @@ protected:
     }
 
     Moricca& app() { return harness->app; }
+    Commands& commands() { return harness->commands; }
     testing::ScriptedDialogs& dialogs() { return harness->dialogs; }
     SheetModel& model() { return *window->sheet_model(); }
 
@@ -65,8 +66,8 @@ protected:
         datasets::Dataset record;
         record.headers = std::move(headers);
         record.data = datasets::Table(rows);
-        app().datasets.put(name, std::move(record));
-        app().current_dataset = name;
+        testing::AppAccess::state(app()).datasets.put(name, std::move(record));
+        testing::AppAccess::state(app()).current_dataset = name;
         app().render_table();
     }
 
@@ -139,29 +140,29 @@ TEST_F(MainWindowTest, ModelSelectorOffersTheModelsWithNothingChosen) {
     for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
     EXPECT_EQ(items, AI_MODELS);
     EXPECT_EQ(combo->currentIndex(), -1);
-    EXPECT_EQ(app().ai_model, "");
+    EXPECT_EQ(app().state().ai_model, "");
 
     combo->setCurrentIndex(2);
-    EXPECT_EQ(app().ai_model, "gpt-5-nano");
+    EXPECT_EQ(app().state().ai_model, "gpt-5-nano");
 }
 
 TEST_F(MainWindowTest, StatusLineShowsTextAndColourOfTheApplication) {
     QLabel* status = window->status_label();
     EXPECT_EQ(status->text().toStdString(), app().status().text);
-    EXPECT_EQ(status->palette().color(QPalette::Window), QColor(COLOUR_NOTICE));
+    EXPECT_EQ(status->palette().color(QPalette::Window), QColor("#fff3cd"));
     EXPECT_EQ(status->textFormat(), Qt::PlainText);
 
-    app().set_status("<b>失敗</b>", COLOUR_ERROR);
+    app().set_status("<b>失敗</b>", moricca::app::StatusKind::error);
     EXPECT_EQ(status->text().toStdString(), "<b>失敗</b>");
-    EXPECT_EQ(status->palette().color(QPalette::Window), QColor(COLOUR_ERROR));
+    EXPECT_EQ(status->palette().color(QPalette::Window), QColor("#f8d7da"));
     // Text alone keeps the colour.
     app().set_status("次");
     EXPECT_EQ(status->text().toStdString(), "次");
-    EXPECT_EQ(status->palette().color(QPalette::Window), QColor(COLOUR_ERROR));
+    EXPECT_EQ(status->palette().color(QPalette::Window), QColor("#f8d7da"));
 }
 
 TEST_F(MainWindowTest, TitleFollowsTheApplication) {
-    app().set_window_title("Moricca - 2024.moricca");
+    ASSERT_TRUE(app().save_project_as(dir / "2024.moricca"));
     EXPECT_EQ(window->windowTitle().toStdString(), "Moricca - 2024.moricca");
 }
 
@@ -175,7 +176,7 @@ TEST_F(MainWindowTest, PlacedCentredOnTheScreenAt1200By800) {
 
 TEST_F(MainWindowTest, SheetShowsComputedAccountColumnRowNumbersAndZebra) {
     dir.write("kamoku.txt", "[通信費=Amazon]\n");
-    app().start_up();
+    commands().start_up();
     show_dataset("card", {"日付", "摘要", "金額"},
                  {{"2024/01/01", "Amazon Web Services", "1200"},
                   {"2024/01/02", "謎の店", "300", "余分"},
@@ -205,13 +206,13 @@ TEST_F(MainWindowTest, SheetShowsComputedAccountColumnRowNumbersAndZebra) {
 }
 
 TEST_F(MainWindowTest, HeadingsCarryTheSortMarker) {
-    app().sort_column_index = 2;
-    app().sort_order = "desc";
+    testing::AppAccess::state(app()).sort_column_index = 2;
+    testing::AppAccess::state(app()).sort_order = "desc";
     show_dataset("a", {"日付", "摘要", "金額"}, {{"1", "2", "3"}});
     EXPECT_EQ(headings(), (Names{"科目", "日付", "摘要 ▼", "金額"}));
 
-    app().sort_column_index = 0;
-    app().sort_order = "asc";
+    testing::AppAccess::state(app()).sort_column_index = 0;
+    testing::AppAccess::state(app()).sort_order = "asc";
     app().render_table();
     EXPECT_EQ(headings(), (Names{"科目 ▲", "日付", "摘要", "金額"}));
 }
@@ -247,12 +248,12 @@ TEST_F(MainWindowTest, ColumnCheckBoxesAreRebuiltAllOnAtEveryRedraw) {
     for (QCheckBox* box : boxes) EXPECT_EQ(box->font().pointSize(), 8);
 
     window->column_checkboxes()[1]->setChecked(false);
-    EXPECT_EQ(app().column_checkboxes, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(app().state().column_checkboxes, (std::vector<bool>{true, false, true}));
 
     app().render_table();
     ASSERT_EQ(window->column_checkboxes().size(), 3u);
     for (QCheckBox* box : window->column_checkboxes()) EXPECT_TRUE(box->isChecked());
-    EXPECT_EQ(app().column_checkboxes, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(app().state().column_checkboxes, (std::vector<bool>{true, true, true}));
 
     app().clear_table();
     EXPECT_TRUE(window->column_checkboxes().empty());
@@ -264,17 +265,17 @@ TEST_F(MainWindowTest, ColumnCheckBoxesAreRebuiltAllOnAtEveryRedraw) {
 TEST_F(MainWindowTest, DatasetSelectorFollowsTheStoreAndSelectingShowsTheDataset) {
     dir.write("a.csv", "日付,摘要\n1,x\n");
     dir.write("b.csv", "日付,摘要\n2,y\n3,z\n");
-    app().load_csv_file(dir / "a.csv");
-    app().load_csv_file(dir / "b.csv");
+    commands().load_csv_file(dir / "a.csv");
+    commands().load_csv_file(dir / "b.csv");
     QComboBox* combo = window->dataset_combo();
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(0).toStdString(), "a");
     EXPECT_EQ(combo->currentText().toStdString(), "b");
 
-    app().sort_column_index = 1;
+    testing::AppAccess::state(app()).sort_column_index = 1;
     emit combo->activated(0);
-    EXPECT_EQ(app().current_dataset, "a");
-    EXPECT_EQ(app().sort_column_index, -1);
+    EXPECT_EQ(app().state().current_dataset, "a");
+    EXPECT_EQ(app().state().sort_column_index, -1);
     EXPECT_EQ(model().rowCount(), 1);
     EXPECT_EQ(window->status_label()->text().toStdString(), "「a」を表示中");
 }
@@ -290,8 +291,8 @@ TEST_F(MainWindowTest, DropOnTheSheetImportsCsvFilesInOrderAndSkipsOthers) {
     drop_on(window->sheet_view()->viewport(), mime);
     delete mime;
 
-    EXPECT_EQ(app().datasets.names(), (Names{"a", "b"}));
-    EXPECT_EQ(app().current_dataset, "b");
+    EXPECT_EQ(app().state().datasets.names(), (Names{"a", "b"}));
+    EXPECT_EQ(app().state().current_dataset, "b");
     EXPECT_EQ(window->dataset_combo()->currentText().toStdString(), "b");
     EXPECT_TRUE(dialogs().messages.empty());
 }
@@ -303,7 +304,7 @@ TEST_F(MainWindowTest, DropOfPlainTextPathsUsesTheListSyntax) {
     QMimeData mime;
     mime.setText(q("{" + a.string() + "} " + notes.string()));
     drop_on(window->sheet_view()->viewport(), &mime);
-    EXPECT_EQ(app().datasets.names(), (Names{"a"}));
+    EXPECT_EQ(app().state().datasets.names(), (Names{"a"}));
 }
 
 TEST_F(MainWindowTest, DropOnAHeadingCountsAsOnTheSheet) {
@@ -311,7 +312,7 @@ TEST_F(MainWindowTest, DropOnAHeadingCountsAsOnTheSheet) {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(q(a.string()))});
     drop_on(window->sheet_view()->horizontalHeader()->viewport(), &mime);
-    EXPECT_EQ(app().datasets.names(), (Names{"a"}));
+    EXPECT_EQ(app().state().datasets.names(), (Names{"a"}));
 }
 
 TEST_F(MainWindowTest, DropWithoutCsvChangesNothing) {
@@ -320,7 +321,7 @@ TEST_F(MainWindowTest, DropWithoutCsvChangesNothing) {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(q(notes.string()))});
     drop_on(window->sheet_view()->viewport(), &mime);
-    EXPECT_TRUE(app().datasets.empty());
+    EXPECT_TRUE(app().state().datasets.empty());
     EXPECT_EQ(app().status().text, status_before);
 }
 
@@ -331,7 +332,7 @@ TEST_F(MainWindowTest, OnlyTheSheetTakesDrops) {
     drop_on(window.get(), &mime);
     drop_on(window->centralWidget(), &mime);
     drop_on(window->status_label(), &mime);
-    EXPECT_TRUE(app().datasets.empty());
+    EXPECT_TRUE(app().state().datasets.empty());
 
     SheetView* view = window->sheet_view();
     std::vector<QWidget*> sheet_parts = {view, view->viewport(),
@@ -412,7 +413,7 @@ TEST_F(MainWindowTest, RenderedWindowShowsItsBandsAndRows) {
     ASSERT_TRUE(dataset_bar && ai_bar && column_row);
     EXPECT_EQ(colour_at(dataset_bar, {1, 1}), QColor("#2c3e50"));
     EXPECT_EQ(colour_at(ai_bar, {1, 1}), QColor("#ecf0f1"));
-    EXPECT_EQ(colour_at(window->status_label(), {1, 1}), QColor(COLOUR_NOTICE));
+    EXPECT_EQ(colour_at(window->status_label(), {1, 1}), QColor("#fff3cd"));
     EXPECT_EQ(colour_at(column_row, {1, 1}), QColor("#f0f0f0"));
 
     for (QPushButton* button : window->findChildren<QPushButton*>()) {

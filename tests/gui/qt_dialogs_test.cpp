@@ -197,7 +197,7 @@ TEST_F(QtDialogsTest, ReviewIsShownModalOverTheMainWindowAndReturnsAtOnce) {
         parent = box->parentWidget();
         box->button(QMessageBox::Ok)->click();
     });
-    dialogs.warning("承認された項目がありません");
+    dialogs.show(app::warning_message("承認された項目がありません"));
     EXPECT_EQ(parent, review);
 
     QPointer<ai::gui::ReviewDialog> guard(review);

@@ -35,8 +35,8 @@ void put_dataset(app::Moricca& app, const std::string& name, std::vector<std::st
     datasets::Dataset record;
     record.headers = std::move(headers);
     record.data = datasets::Table(rows);
-    app.datasets.put(name, std::move(record));
-    app.current_dataset = name;
+    app.store_dataset(name, std::move(record));
+    AppAccess::state(app).current_dataset = name;
 }
 
 std::string slurp(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/commands.hpp"
 #include "app/dialogs.hpp"
 #include "app/moricca.hpp"
 
@@ -97,15 +98,25 @@ private:
     std::filesystem::path path_;
 };
 
-/// An application object over a folder of definition files, with scripted dialogs
-/// and captured console streams.
+/// Set-up access to the application object's state, for tests that arrange a
+/// situation without going through files and commands.
+class AppAccess {
+public:
+    static app::State& state(app::Moricca& app) { return app.state_; }
+};
+
+/// An application object over a folder of definition files, with scripted dialogs,
+/// the interactive commands over both, and captured console streams.
 struct AppHarness {
     explicit AppHarness(const std::filesystem::path& dir)
-        : app(dir, dialogs, app::Console{out, err}) {}
+        : app(dir, app::Console{out, err}), commands(app, dialogs) {}
     ScriptedDialogs dialogs;
     std::ostringstream out;
     std::ostringstream err;
     app::Moricca app;
+    app::Commands commands;
+    /// The state, writable for set-up.
+    app::State& state() { return AppAccess::state(app); }
 };
 
 /// Stores a dataset built from nested lists and makes it current.

@@ -34,11 +34,12 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     using namespace moricca::app;
     gui::QtDialogs dialogs;
-    Moricca app(executable_dir(), dialogs, Console{std::cout, std::cerr});
-    gui::MainWindow window(app);
+    Moricca app(executable_dir(), Console{std::cout, std::cerr});
+    Commands commands(app, dialogs);
+    gui::MainWindow window(commands);
     dialogs.set_main_window(&window);
     window.place_on_screen();
-    app.start_up();
+    commands.start_up();
     window.show();
     return application.exec();
 }

@@ -26,6 +26,18 @@ constexpr const char* DATASET_BAR_BACKGROUND = "#2c3e50";
 constexpr const char* AI_BAR_BACKGROUND = "#ecf0f1";
 constexpr const char* COLUMN_ROW_BACKGROUND = "#f0f0f0";
 
+const char* status_colour(StatusKind kind) {
+    switch (kind) {
+        case StatusKind::success:
+            return "#d4edda";
+        case StatusKind::error:
+            return "#f8d7da";
+        case StatusKind::notice:
+            break;
+    }
+    return "#fff3cd";
+}
+
 QString qt_text(const std::string& s) { return QString::fromStdString(s); }
 
 void fill_background(QWidget* widget, const char* colour) {
@@ -58,7 +70,8 @@ QString literal_label(const std::string& s) { return qt_text(s).replace('&', "&&
 
 }  // namespace
 
-MainWindow::MainWindow(Moricca& app, QWidget* parent) : QMainWindow(parent), app_(app) {
+MainWindow::MainWindow(Commands& commands, QWidget* parent)
+    : QMainWindow(parent), commands_(commands), app_(commands.app()) {
     setAcceptDrops(false);
     build_menu_bar();
     auto* central = new QWidget;
@@ -114,19 +127,19 @@ void MainWindow::build_menu_bar() {
                 [this, label, command = std::move(command)] { run_command(label, command); });
     };
     auto na = [this](const std::string& label) {
-        return [this, label] { app_.not_available(label); };
+        return [this, label] { commands_.not_available(label); };
     };
 
     QMenu* file = bar->addMenu("ファイル");
-    add(file, "プロジェクトを開く", [this] { app_.open_project(); });
-    add(file, "プロジェクトを保存", [this] { app_.save_project(); });
+    add(file, "プロジェクトを開く", [this] { commands_.open_project(); });
+    add(file, "プロジェクトを保存", [this] { commands_.save_project(); });
     QMenu* import = bar->addMenu("インポート");
-    add(import, "CSVファイルをインポート", [this] { app_.import_csv(); });
+    add(import, "CSVファイルをインポート", [this] { commands_.import_csv(); });
     QMenu* exports = bar->addMenu("エクスポート");
     for (const char* label :
          {"選択列のCSVエクスポート", "現在のシートをエクスポート", "科目別集計のエクスポート"})
         add(exports, label, na(label));
-    add(bar, "読み込み", [this] { app_.reload_definition_files(); });
+    add(bar, "読み込み", [this] { commands_.reload_definition_files(); });
     add(bar, "科目整頓", na("科目整頓"));
 }
 
@@ -159,7 +172,7 @@ QWidget* MainWindow::build_dataset_toolbar() {
     connect(dataset_combo_, &QComboBox::activated, this, [this](int index) {
         run_command("データセット選択", [this, index] {
             app_.set_dataset_combo_text(dataset_combo_->itemText(index).toStdString());
-            app_.on_dataset_change();
+            commands_.on_dataset_change();
         });
     });
     layout->addWidget(dataset_combo_);
@@ -171,7 +184,7 @@ QWidget* MainWindow::build_dataset_toolbar() {
                         Entry{"整頓", "#f39c12"}, Entry{"全て表示", "#16a085"}}) {
         std::string label = entry.text;
         layout->addWidget(command_button(entry.text, entry.background,
-                                         [this, label] { app_.not_available(label); }));
+                                         [this, label] { commands_.not_available(label); }));
     }
     layout->addStretch(1);
     return band;
@@ -187,10 +200,10 @@ QWidget* MainWindow::build_ai_toolbar() {
     for (const auto& model : AI_MODELS) model_combo_->addItem(qt_text(model));
     model_combo_->setCurrentIndex(-1);
     connect(model_combo_, &QComboBox::currentTextChanged, this,
-            [this](const QString& text) { app_.ai_model = text.toStdString(); });
+            [this](const QString& text) { app_.set_ai_model(text.toStdString()); });
     layout->addWidget(model_combo_);
     layout->addWidget(command_button("未分類をAI分類", "#e67e22",
-                                     [this] { app_.classify_unclassified_with_ai(); }));
+                                     [this] { commands_.classify_unclassified_with_ai(); }));
     layout->addStretch(1);
     return band;
 }
@@ -233,10 +246,11 @@ QWidget* MainWindow::build_sheet_area() {
     layout->addWidget(sheet_view_);
 
     connect(sheet_view_, &SheetView::csv_files_dropped, this, &MainWindow::import_dropped);
-    connect(sheet_view_, &SheetView::heading_clicked, this,
-            [this](int) { run_command("並べ替え", [this] { app_.not_available("並べ替え"); }); });
+    connect(sheet_view_, &SheetView::heading_clicked, this, [this](int) {
+        run_command("並べ替え", [this] { commands_.not_available("並べ替え"); });
+    });
     connect(sheet_view_, &SheetView::cell_double_clicked, this, [this](int, int) {
-        run_command("セルの編集", [this] { app_.not_available("セルの編集"); });
+        run_command("セルの編集", [this] { commands_.not_available("セルの編集"); });
     });
     return area;
 }
@@ -245,14 +259,14 @@ void MainWindow::import_dropped(const QStringList& paths) {
     for (const QString& path : paths) {
         std::filesystem::path file(QFile::encodeName(path).toStdString());
         // One failed import must not stop the next.
-        run_command("ドロップ", [this, &file] { app_.load_csv_file(file); });
+        run_command("ドロップ", [this, &file] { commands_.load_csv_file(file); });
     }
 }
 
 void MainWindow::status_changed() {
     const StatusLine& status = app_.status();
     status_label_->setText(qt_text(status.text));
-    fill_background(status_label_, status.background.c_str());
+    fill_background(status_label_, status_colour(status.kind));
 }
 
 void MainWindow::repaint_now() { status_label_->repaint(); }
@@ -289,10 +303,10 @@ void MainWindow::rebuild_column_checkboxes() {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         auto* box = new QCheckBox(literal_label(columns[i]));
         box->setFont(arial(8));
-        box->setChecked(i < app_.column_checkboxes.size() && app_.column_checkboxes[i]);
-        connect(box, &QCheckBox::toggled, this, [this, i](bool on) {
-            if (i < app_.column_checkboxes.size()) app_.column_checkboxes[i] = on;
-        });
+        const auto& checked = app_.state().column_checkboxes;
+        box->setChecked(i < checked.size() && checked[i]);
+        connect(box, &QCheckBox::toggled, this,
+                [this, i](bool on) { app_.set_column_checked(i, on); });
         checkbox_layout_->addWidget(box);
         column_checkboxes_.push_back(box);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.hpp"
 #include "app/moricca.hpp"
 #include "app/view.hpp"
 
@@ -25,7 +26,7 @@ class SheetView;
 class MainWindow : public QMainWindow, public ViewListener {
     Q_OBJECT
 public:
-    explicit MainWindow(Moricca& app, QWidget* parent = nullptr);
+    explicit MainWindow(Commands& commands, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     /// Size 1200 x 800, centred on the primary screen as start-up places it.
@@ -57,6 +58,7 @@ private:
     /// Runs a command; an error it lets escape goes to the console and the window goes on.
     void run_command(const std::string& label, const std::function<void()>& command);
 
+    Commands& commands_;
     Moricca& app_;
     QComboBox* dataset_combo_ = nullptr;
     QComboBox* model_combo_ = nullptr;

@@ -1,0 +1,113 @@
+#include "app/commands.hpp"
+
+namespace moricca::app {
+
+namespace {
+FileDialogRequest project_dialog(std::string title, std::string default_extension,
+                                 const std::filesystem::path& start_dir) {
+    return {std::move(title),
+            {{"Moricca Project", "*.moricca"}, {"JSON files", "*.json"}, {"All files", "*.*"}},
+            std::move(default_extension),
+            start_dir};
+}
+}  // namespace
+
+void Commands::report_all(const std::vector<Message>& messages) {
+    for (const Message& message : messages) dialogs_.show(message);
+}
+
+void Commands::start_up() { report_all(app_.load_definition_files()); }
+
+void Commands::reload_definition_files() { report_all(app_.reload_definitions()); }
+
+void Commands::import_csv() {
+    FileDialogRequest request;
+    request.title = "CSVファイルを選択";
+    request.types = {{"CSV files", "*.csv"}, {"All files", "*.*"}};
+    request.start_dir = app_.state().app_base_dir;
+    std::optional<std::filesystem::path> path = dialogs_.ask_open_file(request);
+    if (!path || path->empty()) return;
+    load_csv_file(*path);
+}
+
+void Commands::load_csv_file(const std::filesystem::path& file_path) {
+    Result<StatementImport> read = app_.read_statement(file_path);
+    if (!read) {
+        dialogs_.report(read.outcome);
+        return;
+    }
+    bool add = true;
+    if (read->duplicate_of)
+        add = dialogs_.ask_yes_no("重複検出",
+                                  "このCSVは既に「" + *read->duplicate_of +
+                                      "」として読み込まれています。\nそれでも追加しますか？");
+    dialogs_.report(app_.add_statement(std::move(*read), add));
+}
+
+void Commands::on_dataset_change() {
+    std::string name = app_.dataset_combo_text();
+    if (name.empty() || !app_.state().datasets.contains(name)) return;
+    dialogs_.report(app_.show_dataset(name));
+}
+
+void Commands::open_project() {
+    auto chosen =
+        dialogs_.ask_open_file(project_dialog("プロジェクトを開く", "", app_.state().app_base_dir));
+    if (!chosen) return;
+    dialogs_.report(app_.open_project_file(*chosen));
+}
+
+void Commands::save_project() {
+    const auto& project_file = app_.state().project_file;
+    if (project_file) {
+        dialogs_.report(app_._save_project_to_file(*project_file));
+        return;
+    }
+    auto chosen = dialogs_.ask_save_file(
+        project_dialog("プロジェクトを保存", ".moricca", app_.state().app_base_dir));
+    if (!chosen) return;
+    dialogs_.report(app_.save_project_as(*chosen));
+}
+
+void Commands::classify_unclassified_with_ai() {
+    Result<AiRequest> prepared = app_.prepare_ai_request();
+    if (!prepared) {
+        dialogs_.report(prepared.outcome);
+        return;
+    }
+    std::string question =
+        std::to_string(prepared->shops.size()) +
+        "件の未分類項目が見つかりました。\nAIに分類を依頼しますか？\n\n"
+        "（件数が多い場合、APIの呼び出しに時間がかかったり、APIの制限を超える可能性があります）";
+    if (!dialogs_.ask_yes_no(TITLE_CONFIRM, question)) return;
+
+    app_.begin_ai_request();
+    ai::ClassificationOutcome outcome;
+    try {
+        const ai::ClassificationRequest& request = prepared->request;
+        dialogs_.run_busy("AIで分類中...",
+                          [&request, &outcome](const std::atomic<bool>& cancelled) {
+                              outcome = ai::request_classifications(request, cancelled);
+                          });
+    } catch (const std::exception& e) {
+        outcome.error = e.what();
+    }
+    Result<ai::ReviewRows> rows = app_.take_ai_answer(outcome);
+    if (!rows) {
+        dialogs_.report(rows.outcome);
+        return;
+    }
+    show_classification_confirmation(*rows);
+}
+
+void Commands::show_classification_confirmation(const ai::ReviewRows& rows) {
+    dialogs_.show_review(rows, [this](const ai::ApprovedMap& approved) {
+        return dialogs_.report(app_.approve_classifications(approved));
+    });
+}
+
+void Commands::not_available(const std::string& command_label) {
+    dialogs_.show(info_message(TITLE_INFO, "「" + command_label + "」はまだ利用できません"));
+}
+
+}  // namespace moricca::app

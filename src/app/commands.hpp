@@ -1,0 +1,47 @@
+#pragma once
+// The interactive commands of the window: each asks its dialogs, calls the
+// operations of the application object and reports their outcome. They hold no
+// state and decide nothing an operation could decide.
+
+#include <filesystem>
+#include <string>
+
+#include "app/dialogs.hpp"
+#include "app/moricca.hpp"
+
+namespace moricca::app {
+
+class Commands {
+public:
+    Commands(Moricca& app, Dialogs& dialogs) : app_(app), dialogs_(dialogs) {}
+
+    Moricca& app() { return app_; }
+    Dialogs& dialogs() { return dialogs_; }
+
+    /// Start-up after the window is built: the definition-file loaders in order.
+    void start_up();
+    /// The "読み込み" command.
+    void reload_definition_files();
+
+    void import_csv();
+    /// Imports one file, asking the duplicate question when its content is stored already.
+    void load_csv_file(const std::filesystem::path& file_path);
+    /// Handler of a selection in the selector: shows the selector's text.
+    void on_dataset_change();
+    void open_project();
+    void save_project();
+
+    void classify_unclassified_with_ai();
+    void show_classification_confirmation(const ai::ReviewRows& rows);
+
+    /// Shows the information box for a command that does not exist yet.
+    void not_available(const std::string& command_label);
+
+private:
+    void report_all(const std::vector<Message>& messages);
+
+    Moricca& app_;
+    Dialogs& dialogs_;
+};
+
+}  // namespace moricca::app

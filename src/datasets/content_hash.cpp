@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "text/unicode.hpp"
+
 namespace moricca::datasets {
 
 namespace {
@@ -33,34 +35,6 @@ struct PlainBytes {
     }
 };
 constexpr PlainBytes PLAIN;
-
-// The code point at `p` and its length in bytes; malformed UTF-8 (which a decoded
-// statement never holds) counts as U+FFFD one byte at a time, so any input hashes.
-char32_t decode_one(const unsigned char* p, const unsigned char* end, std::size_t& length) {
-    auto trail = [&](std::size_t i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
-    unsigned char c = *p;
-    length = 1;
-    if (c >= 0xC2 && c <= 0xDF && trail(1)) {
-        length = 2;
-        return (char32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
-    }
-    if (c >= 0xE0 && c <= 0xEF && trail(1) && trail(2)) {
-        char32_t cp = (char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-        if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-            length = 3;
-            return cp;
-        }
-    }
-    if (c >= 0xF0 && c <= 0xF4 && trail(1) && trail(2) && trail(3)) {
-        char32_t cp = (char32_t(c & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-                      (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            length = 4;
-            return cp;
-        }
-    }
-    return 0xFFFD;
-}
 
 // Writes the hashed text through a fixed buffer into `flush(data, size)`.
 template <class Flush>
@@ -93,17 +67,6 @@ public:
                 continue;
             }
             room(12);
-            // Fast path for the three-byte characters of Japanese text.
-            if (c >= 0xE0 && c <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
-                (p[2] & 0xC0) == 0x80) {
-                char32_t cp =
-                    (char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-                if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-                    unit(cp);
-                    p += 3;
-                    continue;
-                }
-            }
             if (c < 0x80) {
                 ++p;
                 switch (c) {
@@ -134,8 +97,14 @@ public:
                 }
                 continue;
             }
-            std::size_t length;
-            char32_t cp = decode_one(p, end, length);
+            // Malformed UTF-8 (which a decoded statement never holds) counts as U+FFFD
+            // one byte at a time, so any input hashes.
+            char32_t cp;
+            std::size_t length = text::decode_utf8(p, end, cp);
+            if (length == 0) {
+                cp = 0xFFFD;
+                length = 1;
+            }
             p += length;
             if (cp >= 0x10000) {
                 cp -= 0x10000;

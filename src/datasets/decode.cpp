@@ -11,6 +11,7 @@
 #include "datasets/double_byte.hpp"
 #include "datasets/huge_pages.hpp"
 #include "text/files.hpp"
+#include "text/unicode.hpp"
 
 namespace moricca::datasets {
 
@@ -35,48 +36,6 @@ std::string_view encoding_name(Encoding encoding) {
 namespace {
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
-
-// Well-formed UTF-8 after Unicode's table of byte sequences: no overlongs, no
-// surrogates, nothing past U+10FFFF. Runs of ASCII are skipped eight bytes at a time.
-bool valid_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    auto trail = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-    while (p < end) {
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ULL) break;
-            p += 8;
-        }
-        if (p == end) break;
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        std::ptrdiff_t left = end - p;
-        if (c >= 0xC2 && c <= 0xDF) {
-            if (left < 2 || !trail(p[1])) return false;
-            p += 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            if (left < 3) return false;
-            unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-            unsigned char hi = c == 0xED ? 0x9F : 0xBF;
-            if (p[1] < lo || p[1] > hi || !trail(p[2])) return false;
-            p += 3;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            if (left < 4) return false;
-            unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-            unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-            if (p[1] < lo || p[1] > hi || !trail(p[2]) || !trail(p[3])) return false;
-            p += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 // What the pass over decoded text must do besides turning CR LF and CR into LF.
 enum class Fixup {
@@ -214,7 +173,7 @@ bool decode_with_iconv(std::string_view bytes, const char* from, Fixup fixup, st
 }
 
 std::optional<std::string> decode_utf8_in_place(std::string& bytes, bool drop_bom) {
-    if (!valid_utf8(bytes)) return std::nullopt;
+    if (!text::is_valid_utf8(bytes)) return std::nullopt;
     std::size_t start = drop_bom && std::string_view(bytes).starts_with(BOM) ? BOM.size() : 0;
     if (start == bytes.size()) return std::string();
     Normaliser normaliser(Fixup::none);

@@ -4,44 +4,29 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace moricca::text {
 
 bool is_white_space(char32_t c) { return u_isspace(static_cast<UChar32>(c)) != 0; }
 
-namespace {
-// Length of the well-formed UTF-8 sequence at `p`, or 0.
-std::size_t sequence_length(const unsigned char* p, const unsigned char* end) {
-    unsigned char c = *p;
-    if (c < 0x80) return 1;
-    std::size_t len;
-    char32_t min;
-    char32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-        len = 2, min = 0x80, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3, min = 0x800, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4, min = 0x10000, cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < len) return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-}  // namespace
-
 bool is_valid_utf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
+    char32_t code_point;
     while (p < end) {
-        std::size_t len = sequence_length(p, end);
-        if (len == 0) return false;
-        p += len;
+        // Runs of ASCII are skipped eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL) break;
+            p += 8;
+        }
+        if (p == end) break;
+        std::size_t length = decode_utf8(p, end, code_point);
+        if (length == 0) return false;
+        p += length;
     }
     return true;
 }
@@ -51,8 +36,9 @@ std::string make_valid_utf8(std::string_view s) {
     std::string out;
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
+    char32_t code_point;
     while (p < end) {
-        std::size_t len = sequence_length(p, end);
+        std::size_t len = decode_utf8(p, end, code_point);
         if (len == 0) {
             out += "\uFFFD";
             ++p;
@@ -65,17 +51,15 @@ std::string make_valid_utf8(std::string_view s) {
 }
 
 char32_t next_code_point(std::string_view s, std::size_t& pos) {
-    auto c = static_cast<unsigned char>(s[pos]);
-    if (c < 0x80) {
-        ++pos;
-        return c;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    char32_t code_point;
+    std::size_t length = decode_utf8(p + pos, p + s.size(), code_point);
+    if (length == 0) {
+        code_point = 0xFFFD;
+        length = 1;
     }
-    std::size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-    char32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (std::size_t i = 1; i < len && pos + i < s.size(); ++i)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
-    pos += len;
-    return cp;
+    pos += length;
+    return code_point;
 }
 
 void append_utf8(std::string& out, char32_t c) {

@@ -13,6 +13,41 @@ namespace moricca::text {
 /// U+0085 and U+001C–U+001F included; U+200B and U+FEFF excluded).
 bool is_white_space(char32_t c);
 
+/// Decodes the UTF-8 sequence at `p` (`p < end`): returns its length in bytes and
+/// sets `code_point`, or returns 0 when the bytes there are not well-formed UTF-8
+/// (overlong, surrogate, past U+10FFFF or cut short). The one UTF-8 decoder of the
+/// program; inline because the hash and the validators run it per character.
+inline std::size_t decode_utf8(const unsigned char* p, const unsigned char* end,
+                               char32_t& code_point) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+        code_point = c;
+        return 1;
+    }
+    auto trail = [&](std::ptrdiff_t i) { return end - p > i && (p[i] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) {
+        if (!trail(1)) return 0;
+        code_point = (char32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
+        return 2;
+    }
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!trail(1) || !trail(2)) return 0;
+        char32_t cp = (char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+        code_point = cp;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!trail(1) || !trail(2) || !trail(3)) return 0;
+        char32_t cp = (char32_t(c & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+                      (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+        if (cp < 0x10000 || cp > 0x10FFFF) return 0;
+        code_point = cp;
+        return 4;
+    }
+    return 0;
+}
+
 /// True when `s` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view s);
 
@@ -20,7 +55,8 @@ bool is_valid_utf8(std::string_view s);
 /// U+FFFD, for texts from outside (replies, library messages) shown to the user.
 std::string make_valid_utf8(std::string_view s);
 
-/// Decodes the code point at `pos` of valid UTF-8 and advances `pos` past it.
+/// Decodes the code point at `pos` and advances `pos` past it; a malformed byte
+/// reads as U+FFFD and is passed alone.
 char32_t next_code_point(std::string_view s, std::size_t& pos);
 
 /// Appends the UTF-8 form of `c` to `out`.

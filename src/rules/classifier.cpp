@@ -31,7 +31,7 @@ void for_each_symbol(std::string_view s, bool code_points, Use&& use) {
     }
     for (std::size_t pos = 0; pos < s.size();) {
         char32_t c = text::next_code_point(s, pos);
-        if (c != U' ' && c != U'\u3000' && c != U'{' && c != U'\t') use(static_cast<Symbol>(c));
+        if (!detail::is_dropped(c)) use(static_cast<Symbol>(c));
     }
 }
 

@@ -7,13 +7,18 @@
 
 namespace moricca::rules::detail {
 
-/// Calls `use(byte)` for every byte of `s` that survives normalisation: U+0020,
-/// U+3000, "{" and TAB are dropped, everything else is kept as it is.
+/// True for the characters normalisation drops: U+0020, U+3000, "{" and TAB.
+constexpr bool is_dropped(char32_t c) {
+    return c == U' ' || c == U'\u3000' || c == U'{' || c == U'\t';
+}
+
+/// Calls `use(byte)` for every byte of `s` that survives normalisation.
 template <class Use>
 void for_each_kept_byte(std::string_view s, Use&& use) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
-        if (c == ' ' || c == '\t' || c == '{') continue;
+        if (is_dropped(static_cast<unsigned char>(c))) continue;
+        // U+3000 is the one dropped character outside ASCII.
         if (c == '\xE3' && i + 2 < s.size() && s[i + 1] == '\x80' && s[i + 2] == '\x80') {
             i += 2;
             continue;

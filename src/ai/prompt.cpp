@@ -1,6 +1,8 @@
 #include "ai/prompt.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace moricca::ai {
 
@@ -48,35 +50,49 @@ std::string shop_block(const std::vector<std::string>& shops) {
 
 std::string build_prompt(const rules::RuleSet& rules, const rules::SymbolTable& symbols,
                          const std::vector<std::string>& shops) {
-    std::string p;
-    p += "あなたは会計の専門家です。以下の店名・取引先を、指定された科目リストに基づいて分類してく"
-         "ださい。\n";
-    p += "\n";
-    p += "    # 指示\n";
-    p += "    - 以下の「分類する店名」を、「利用可能な科目」のいずれかに分類してください。\n";
-    p += "    - 分類が困難な場合は、以下の基準で判断してください：\n";
-    p += "        - お預かり金額や収入系の列に数字がある場合は「雑収入」を選択。\n";
-    p += "        - お支払い金額や支出系の列に数字がある場合は「雑費」を選択。\n";
-    p += "    - 「分類例」を参考に、各科目の意味を推測してください。\n";
-    p += "    - 回答はJSON形式のみで出力してください。説明文や前置きは不要です。\n";
-    p += "\n";
-    p += "    # 利用可能な科目\n";
-    p += "    " + account_list(rules, symbols) + "\n";
-    p += "\n";
-    p += "    # 分類例 (既存のルール)\n";
-    p += "    " + examples_block(rules) + "\n";
-    p += "\n";
-    p += "    # 分類する店名\n";
-    p += "    " + shop_block(shops) + "\n";
-    p += "\n";
-    p += "    # 出力形式 (JSONのみ)\n";
-    p += "    {\n";
-    p += "      \"店名1\": \"科目名\",\n";
-    p += "      \"店名2\": \"科目名\",\n";
-    p += "      ...\n";
-    p += "    }\n";
-    p += "    ";
-    return p;
+    // The template's indentation is part of the prompt the services have been asked with.
+    constexpr std::string_view TEMPLATE =
+        R"(あなたは会計の専門家です。以下の店名・取引先を、指定された科目リストに基づいて分類してください。
+
+    # 指示
+    - 以下の「分類する店名」を、「利用可能な科目」のいずれかに分類してください。
+    - 分類が困難な場合は、以下の基準で判断してください：
+        - お預かり金額や収入系の列に数字がある場合は「雑収入」を選択。
+        - お支払い金額や支出系の列に数字がある場合は「雑費」を選択。
+    - 「分類例」を参考に、各科目の意味を推測してください。
+    - 回答はJSON形式のみで出力してください。説明文や前置きは不要です。
+
+    # 利用可能な科目
+    {accounts}
+
+    # 分類例 (既存のルール)
+    {examples}
+
+    # 分類する店名
+    {shops}
+
+    # 出力形式 (JSONのみ)
+    {
+      "店名1": "科目名",
+      "店名2": "科目名",
+      ...
+    }
+    )";
+    const std::pair<std::string_view, std::string> fields[] = {
+        {"{accounts}", account_list(rules, symbols)},
+        {"{examples}", examples_block(rules)},
+        {"{shops}", shop_block(shops)}};
+    // Each field is filled once, in order, so a shop name that looks like a field stays as it is.
+    std::string prompt;
+    std::size_t from = 0;
+    for (const auto& [field, value] : fields) {
+        std::size_t at = TEMPLATE.find(field, from);
+        prompt.append(TEMPLATE, from, at - from);
+        prompt += value;
+        from = at + field.size();
+    }
+    prompt.append(TEMPLATE, from);
+    return prompt;
 }
 
 }  // namespace moricca::ai

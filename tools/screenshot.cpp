@@ -19,6 +19,7 @@
 #include "app/app_dir.hpp"
 #include "app/gui/main_window.hpp"
 #include "app/gui/sheet_view.hpp"
+#include "app/gui/translations.hpp"
 #include "app/moricca.hpp"
 
 namespace {
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
+    app::gui::install_japanese_translations(application);
 
     std::string out = argv[1];
     std::filesystem::path dir = app::executable_dir();

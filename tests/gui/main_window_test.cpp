@@ -21,7 +21,7 @@
 
 #include "app/gui/sheet_model.hpp"
 #include "app/gui/sheet_view.hpp"
-#include "app/window_geometry.hpp"
+#include "app/gui/window_geometry.hpp"
 #include "support/scripted_dialogs.hpp"
 
 namespace moricca::app::gui {

@@ -10,12 +10,14 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
 
 #include "ai/gui/review_dialog.hpp"
 #include "app/gui/busy_dialog.hpp"
+#include "app/gui/translations.hpp"
 #include "gui/gui_support.hpp"
 #include "support/scripted_dialogs.hpp"
 
@@ -206,6 +208,20 @@ TEST_F(QtDialogsTest, ReviewIsShownModalOverTheMainWindowAndReturnsAtOnce) {
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());  // closed and gone
+}
+
+TEST(Translations, StandardButtonsReadJapanese) {
+    QCoreApplication& application = *QCoreApplication::instance();
+    ASSERT_TRUE(install_japanese_translations(application));
+    QMessageBox box(QMessageBox::Question, "確認", "?", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains("はい"))
+        << box.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().contains("いいえ"));
+    // Other tests read Qt's own texts as they are without translations.
+    for (QTranslator* translator : application.findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
 }
 
 }  // namespace

@@ -9,21 +9,23 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/gui/fonts.hpp"
+#include "widgets/colours.hpp"
+#include "widgets/fonts.hpp"
+#include "widgets/text.hpp"
 
 namespace moricca::ai::gui {
 
 namespace {
 
-using app::gui::arial;
-using app::gui::char_width;
+using widgets::arial;
+using widgets::char_width;
+using widgets::coloured_button;
+using widgets::qt_text;
 
 constexpr const char* HEADING_BACKGROUND = "#ecf0f1";
 constexpr const char* REASON_COLOUR = "#c0392b";
 constexpr int SCROLL_BAR_BLOCK = 17;
 constexpr int SHOP_WRAP_WIDTH = 450;
-
-QString qt_text(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* plain_label(const QString& text, const QFont& font) {
     auto* label = new QLabel(text);
@@ -31,19 +33,6 @@ QLabel* plain_label(const QString& text, const QFont& font) {
     label->setFont(font);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
-}
-
-QPushButton* coloured_button(const QString& text, const char* background) {
-    auto* button = new QPushButton(text);
-    QColor colour(background);
-    button->setStyleSheet(
-        QString("QPushButton { background-color: %1; color: white; border: none;"
-                " padding: 6px 20px; }"
-                " QPushButton:hover { background-color: %2; }"
-                " QPushButton:pressed { background-color: %3; }")
-            .arg(colour.name(), colour.lighter(110).name(), colour.darker(115).name()));
-    button->setAutoDefault(false);
-    return button;
 }
 
 }  // namespace
@@ -195,9 +184,9 @@ QWidget* ReviewDialog::build_button_row() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(15, 0, 15, 10);
     layout->setSpacing(10);
-    approve_button_ = coloured_button("承認して追加", "#27ae60");
+    approve_button_ = coloured_button("承認して追加", "#27ae60", "6px 20px");
     approve_button_->setObjectName("review_approve");
-    cancel_button_ = coloured_button("キャンセル", "#95a5a6");
+    cancel_button_ = coloured_button("キャンセル", "#95a5a6", "6px 20px");
     cancel_button_->setObjectName("review_cancel");
     layout->addWidget(approve_button_, 1);
     layout->addWidget(cancel_button_, 1);

@@ -7,6 +7,7 @@
 #include "app/app_dir.hpp"
 #include "app/gui/main_window.hpp"
 #include "app/gui/qt_dialogs.hpp"
+#include "app/gui/translations.hpp"
 #include "app/moricca.hpp"
 
 namespace {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication application(argc, argv);
+    moricca::app::gui::install_japanese_translations(application);
     using namespace moricca::app;
     gui::QtDialogs dialogs;
     Moricca app(executable_dir(), Console{std::cout, std::cerr});

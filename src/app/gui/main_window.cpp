@@ -13,14 +13,21 @@
 #include <exception>
 #include <ostream>
 
-#include "app/gui/fonts.hpp"
 #include "app/gui/sheet_model.hpp"
 #include "app/gui/sheet_view.hpp"
-#include "app/window_geometry.hpp"
+#include "app/gui/window_geometry.hpp"
+#include "widgets/colours.hpp"
+#include "widgets/fonts.hpp"
+#include "widgets/text.hpp"
 
 namespace moricca::app::gui {
 
 namespace {
+
+using widgets::arial;
+using widgets::fill_background;
+using widgets::literal_label;
+using widgets::qt_text;
 
 constexpr const char* DATASET_BAR_BACKGROUND = "#2c3e50";
 constexpr const char* AI_BAR_BACKGROUND = "#ecf0f1";
@@ -36,15 +43,6 @@ const char* status_colour(StatusKind kind) {
             break;
     }
     return "#fff3cd";
-}
-
-QString qt_text(const std::string& s) { return QString::fromStdString(s); }
-
-void fill_background(QWidget* widget, const char* colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor(colour));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
 }
 
 /// A band across the window: the background, `vertical` pixels above and below and
@@ -64,9 +62,6 @@ QComboBox* read_only_combo(int width_in_chars) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return combo;
 }
-
-// A check box label shows '&' as a shortcut marker unless it is doubled.
-QString literal_label(const std::string& s) { return qt_text(s).replace('&', "&&"); }
 
 }  // namespace
 
@@ -145,14 +140,7 @@ void MainWindow::build_menu_bar() {
 
 QPushButton* MainWindow::command_button(const QString& text, const char* background,
                                         std::function<void()> command) {
-    auto* button = new QPushButton(text);
-    QColor colour(background);
-    button->setStyleSheet(
-        QString("QPushButton { background-color: %1; color: white; border: none;"
-                " padding: 5px 10px; }"
-                " QPushButton:hover { background-color: %2; }"
-                " QPushButton:pressed { background-color: %3; }")
-            .arg(colour.name(), colour.lighter(110).name(), colour.darker(115).name()));
+    QPushButton* button = widgets::coloured_button(text, background);
     connect(button, &QPushButton::clicked, this,
             [this, label = text.toStdString(), command = std::move(command)] {
                 run_command(label, command);

@@ -11,12 +11,13 @@
 
 #include "ai/gui/review_dialog.hpp"
 #include "app/gui/busy_dialog.hpp"
+#include "widgets/text.hpp"
 
 namespace moricca::app::gui {
 
 namespace {
 
-QString qt_text(const std::string& s) { return QString::fromStdString(s); }
+using widgets::qt_text;
 
 QMessageBox::Icon icon_of(MessageKind kind) {
     switch (kind) {

@@ -4,14 +4,14 @@
 #include <QColor>
 #include <limits>
 
-#include "app/gui/fonts.hpp"
+#include "widgets/fonts.hpp"
+#include "widgets/text.hpp"
 
 namespace moricca::app::gui {
 
 namespace {
-QString qt_text(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+
+using widgets::qt_text;
 
 int clamp_to_int(std::size_t n) {
     return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));

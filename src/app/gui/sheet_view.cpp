@@ -9,9 +9,11 @@
 #include <QUrl>
 
 #include "app/drop.hpp"
-#include "app/gui/fonts.hpp"
+#include "widgets/fonts.hpp"
 
 namespace moricca::app::gui {
+
+using widgets::arial;
 
 QStringList dropped_csv_paths(const QMimeData& mime) {
     QStringList paths;

@@ -1,4 +1,4 @@
-#include "app/window_geometry.hpp"
+#include "app/gui/window_geometry.hpp"
 
 namespace moricca::app {
 

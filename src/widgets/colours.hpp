@@ -1,0 +1,18 @@
+#pragma once
+// Coloured buttons and backgrounds shared by the window and the program's dialogs.
+
+class QPushButton;
+class QString;
+class QWidget;
+
+namespace moricca::widgets {
+
+/// A flat button with white text on `background`, lighter under the pointer and
+/// darker while pressed; `padding` as in a style sheet ("vertical horizontal").
+QPushButton* coloured_button(const QString& text, const char* background,
+                             const char* padding = "5px 10px");
+
+/// Paints `widget`'s background in `colour`.
+void fill_background(QWidget* widget, const char* colour);
+
+}  // namespace moricca::widgets

@@ -8,9 +8,10 @@ namespace moricca::text {
 
 namespace {
 
-// True when lower-casing may change `s`: it holds a character that changes when
-// lower-cased, or a byte that is not well-formed UTF-8 (which to_lower replaces).
-// Only those characters change, final sigma included, so a false answer is exact.
+// True when lower-casing changes something from byte `from` on, which starts a
+// code point: there is a character that changes when lower-cased, or a byte that is
+// not well-formed UTF-8 (which to_lower replaces). Only those characters change,
+// final sigma included, so a false answer is exact.
 bool may_change(std::string_view s, std::size_t from) {
     for (std::size_t pos = from; pos < s.size();) {
         const auto lead = static_cast<unsigned char>(s[pos]);
@@ -30,25 +31,32 @@ bool may_change(std::string_view s, std::size_t from) {
 
 }  // namespace
 
-bool append_lower_if_changed(std::string_view s, std::string& out) {
-    bool ascii = true;
+LowerCaseChange lower_case_change(std::string_view s) {
     bool upper = false;
-    std::size_t first_non_ascii = s.size();
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x80) {
-            ascii = false;
-            first_non_ascii = i;
-            break;
-        }
+        if (c >= 0x80)
+            return upper || may_change(s, i) ? LowerCaseChange::other : LowerCaseChange::none;
         upper |= c >= 'A' && c <= 'Z';
     }
-    if (ascii) {
-        if (!upper) return false;
-        for (char c : s) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        return true;
+    return upper ? LowerCaseChange::ascii_letters : LowerCaseChange::none;
+}
+
+bool append_lower_if_changed(std::string_view s, std::string& out) {
+    switch (lower_case_change(s)) {
+        case LowerCaseChange::none:
+            return false;
+        case LowerCaseChange::ascii_letters: {
+            const std::size_t start = out.size();
+            out.append(s);
+            for (std::size_t i = start; i < out.size(); ++i)
+                if (out[i] >= 'A' && out[i] <= 'Z')
+                    out[i] = static_cast<char>(out[i] + ('a' - 'A'));
+            return true;
+        }
+        case LowerCaseChange::other:
+            break;
     }
-    if (!upper && !may_change(s, first_non_ascii)) return false;
     out += to_lower(s);
     return true;
 }

@@ -23,6 +23,18 @@ std::string lowered(std::string_view s) {
     return out.substr(7);
 }
 
+// lower_case_change must agree with what lower-casing did.
+void expect_kind(std::string_view s, const std::string& lower) {
+    const LowerCaseChange kind = lower_case_change(s);
+    if (lower == s) {
+        EXPECT_EQ(kind, LowerCaseChange::none);
+        return;
+    }
+    bool ascii = true;
+    for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    EXPECT_EQ(kind, ascii ? LowerCaseChange::ascii_letters : LowerCaseChange::other);
+}
+
 }  // namespace
 
 TEST(AppendLowerIfChanged, AgreesWithToLowerOnTexts) {
@@ -30,6 +42,9 @@ TEST(AppendLowerIfChanged, AgreesWithToLowerOnTexts) {
         "",
         "abc",
         "ABC",
+        "Memo 123 ABC xyz",
+        "Ａb",
+        "bＡ",
         "Zeta 2024/01/05",
         "セブンイレブン 新宿店",
         "ＡＭＡＺＯＮ",
@@ -51,6 +66,7 @@ TEST(AppendLowerIfChanged, AgreesWithToLowerOnTexts) {
     for (const auto& text : texts) {
         SCOPED_TRACE(text);
         EXPECT_EQ(lowered(text), to_lower(text));
+        expect_kind(text, to_lower(text));
     }
 }
 
@@ -64,7 +80,11 @@ TEST(AppendLowerIfChanged, AgreesWithToLowerOnEveryCodePoint) {
         std::string out;
         const bool changed = append_lower_if_changed(s, out);
         const std::string expected = to_lower(s);
-        if (changed != (expected != s) || (changed && out != expected))
+        const LowerCaseChange kind = lower_case_change(s);
+        const LowerCaseChange expected_kind = expected == s ? LowerCaseChange::none
+                                              : c < 0x80    ? LowerCaseChange::ascii_letters
+                                                            : LowerCaseChange::other;
+        if (changed != (expected != s) || (changed && out != expected) || kind != expected_kind)
             ADD_FAILURE() << "code point U+" << std::hex << static_cast<unsigned>(c);
     }
 }

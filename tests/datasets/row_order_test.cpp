@@ -145,46 +145,59 @@ bool plain_less(const PlainKey& a, const PlainKey& b) {
     return a.text < b.text;
 }
 
+// Sorting column 1 of `table` must give what a plain stable sort of plain keys gives.
+void expect_plain_order(const Table& table) {
+    std::vector<PlainKey> keys;
+    for (std::size_t r = 0; r < table.row_count(); ++r)
+        keys.push_back(plain_key(table.cell_or_empty(r, 1)));
+    std::vector<std::size_t> expected(keys.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::size_t a, std::size_t b) { return plain_less(keys[a], keys[b]); });
+    EXPECT_EQ(cell_sort_order(table, 1, ASC), expected);
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::size_t a, std::size_t b) { return plain_less(keys[b], keys[a]); });
+    EXPECT_EQ(cell_sort_order(table, 1, DESC), expected);
+}
+
 TEST(CellSortOrder, MatchesAPlainStableSortOnRandomCells) {
     const std::vector<std::string> pool = {
-        "",          "0",         "-0",
-        "1",         "1.0",       "１",
-        "1,000",     "1000",      "-3.5",
-        "nan",       "NaN",       "inf",
-        "-inf",      "1e308",     "abc",
-        "ABC",       "Abc",       "abcdefgh",
-        "abcdefghi", "ABCDEFGHJ", "abcdefgh\xE3\x81\x82",
-        "ｱﾏｿﾞﾝ",     "アマゾン",  "ＡＭＡＺＯＮ",
-        "amazon",    "Σ",         " x",
-        "x ",        "1,000円",   "¥1,000",
+        "", "0", "-0", "1", "1.0", "１", "1,000", "1000", "-3.5", "nan", "NaN", "inf", "-inf",
+        "1e308", "abc", "ABC", "Abc", "abcdefgh", "abcdefghi", "ABCDEFGHJ", "abcdefgh\xE3\x81\x82",
+        "ｱﾏｿﾞﾝ", "アマゾン", "ＡＭＡＺＯＮ", "amazon", "Σ", " x", "x ", "1,000円", "¥1,000",
+        // long texts that agree on many leading bytes
+        "さくら交通 ICチャージ 1", "さくら交通 ICチャージ 2", "さくら交通 ICチャージ",
+        "さくら交通 ＩＣチャージ", std::string("さくら交通 ICチャージ\0", 31), std::string(40, 'q'),
+        std::string(40, 'q') + "Q", std::string(40, 'q') + "r", "@[`{", "@[`{AZaz",
+        "AZ@[`{az",  // the neighbours of A-Z and a-z
     };
     std::mt19937 random(7);
     std::uniform_int_distribution<std::size_t> pick(0, pool.size());
     for (int round = 0; round < 20; ++round) {
         Table table;
-        std::vector<PlainKey> keys;
         for (int r = 0; r < 300; ++r) {
             const std::size_t p = pick(random);
-            if (p == pool.size()) {
+            if (p == pool.size())
                 table.append_row({std::string_view("row")});  // no cell in column 1
-                keys.push_back(plain_key(""));
-            } else {
+            else
                 table.append_row({std::string_view("row"), std::string_view(pool[p])});
-                keys.push_back(plain_key(pool[p]));
-            }
         }
-        std::vector<std::size_t> expected(keys.size());
-        std::iota(expected.begin(), expected.end(), 0);
-        std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
-            return plain_less(keys[a], keys[b]);
-        });
-        EXPECT_EQ(cell_sort_order(table, 1, ASC), expected);
-        std::iota(expected.begin(), expected.end(), 0);
-        std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
-            return plain_less(keys[b], keys[a]);
-        });
-        EXPECT_EQ(cell_sort_order(table, 1, DESC), expected);
+        expect_plain_order(table);
     }
+}
+
+// A column whose first rows are nearly all distinct is sorted without looking its
+// texts up; texts that come back later, in other letter cases too, must still tie.
+TEST(CellSortOrder, MostlyDistinctColumnStillTiesEqualTexts) {
+    Table table;
+    for (int r = 0; r < 70000; ++r) {
+        std::string text = "Memo " + std::to_string((r * 7919) % 68000);
+        if (r % 3 == 0) text = "MEMO " + text.substr(5);
+        if (r % 11 == 0) text = "Ｍemo " + text.substr(5);
+        table.append_row({std::string_view("row"), std::string_view(text)});
+    }
+    expect_plain_order(table);
 }
 
 TEST(AccountSortOrder, ByLowerCasedAccountTextStableInBothDirections) {

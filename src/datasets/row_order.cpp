@@ -184,6 +184,42 @@ std::size_t rest_at(const TextKey& key, std::size_t depth) {
     return std::min<std::size_t>(key.size() - depth, 9);
 }
 
+// Sorts [first, last) by chunk with a radix sort, sixteen bits a pass, skipping a pass
+// in which all keys share the digit; `buffer` holds at least as many keys.
+void radix_sort_chunks(std::vector<TextKey>::iterator first, std::vector<TextKey>::iterator last,
+                       bool descending, std::vector<TextKey>& buffer) {
+    constexpr std::size_t DIGITS = std::size_t{1} << 16;
+    const std::uint64_t flip = descending ? ~std::uint64_t{0} : 0;
+    const auto size = static_cast<std::size_t>(last - first);
+    std::vector<std::size_t> start(DIGITS);
+    auto from = first;
+    auto to = buffer.begin();
+    bool in_buffer = false;
+    for (int shift = 0; shift < 64; shift += 16) {
+        const auto digit = [shift, flip](const TextKey& key) {
+            return static_cast<std::size_t>(((key.chunk ^ flip) >> shift) & (DIGITS - 1));
+        };
+        std::fill(start.begin(), start.end(), 0);
+        for (auto it = from; it != from + static_cast<std::ptrdiff_t>(size); ++it)
+            ++start[digit(*it)];
+        if (start[digit(*from)] == size) continue;
+        std::size_t sum = 0;
+        for (std::size_t& s : start) {
+            const std::size_t count = s;
+            s = sum;
+            sum += count;
+        }
+        for (auto it = from; it != from + static_cast<std::ptrdiff_t>(size); ++it)
+            to[static_cast<std::ptrdiff_t>(start[digit(*it)]++)] = *it;
+        std::swap(from, to);
+        in_buffer = !in_buffer;
+    }
+    if (in_buffer) std::copy(from, from + static_cast<std::ptrdiff_t>(size), first);
+}
+
+// Ranges at least this long are sorted by radix rather than by comparisons.
+constexpr std::size_t RADIX_MIN = 2048;
+
 // Sorts texts by code points (byte order of UTF-8), eight bytes at a time: the keys
 // are sorted by the chunk at one depth, and each run that agrees on it and goes on
 // is sorted by the next chunk. Comparisons thus compare integers held in the keys,
@@ -191,6 +227,7 @@ std::size_t rest_at(const TextKey& key, std::size_t depth) {
 // keys, whether its text equals the one before it.
 std::vector<bool> sort_texts(std::vector<TextKey>& keys, bool descending) {
     std::vector<bool> same_as_previous(keys.size(), false);
+    std::vector<TextKey> buffer;
     struct Range {
         std::size_t begin;
         std::size_t end;
@@ -204,6 +241,10 @@ std::vector<bool> sort_texts(std::vector<TextKey>& keys, bool descending) {
         const auto first = keys.begin() + static_cast<std::ptrdiff_t>(range.begin);
         const auto last = keys.begin() + static_cast<std::ptrdiff_t>(range.end);
         const std::size_t depth = range.depth;
+        const auto less = [depth](const TextKey& a, const TextKey& b) {
+            return a.chunk != b.chunk ? a.chunk < b.chunk : rest_at(a, depth) < rest_at(b, depth);
+        };
+        const auto greater = [&less](const TextKey& a, const TextKey& b) { return less(b, a); };
 
         bool all_equal = true;
         for (auto it = first; it != last; ++it) {
@@ -211,16 +252,31 @@ std::vector<bool> sort_texts(std::vector<TextKey>& keys, bool descending) {
             all_equal = all_equal && it->chunk == first->chunk &&
                         rest_at(*it, depth) == rest_at(*first, depth);
         }
-        if (!all_equal) {
-            const auto less = [depth](const TextKey& a, const TextKey& b) {
-                return a.chunk != b.chunk ? a.chunk < b.chunk
-                                          : rest_at(a, depth) < rest_at(b, depth);
-            };
+        if (!all_equal && range.end - range.begin < RADIX_MIN) {
             if (descending)
-                std::sort(first, last,
-                          [&](const TextKey& a, const TextKey& b) { return less(b, a); });
+                std::sort(first, last, greater);
             else
                 std::sort(first, last, less);
+        } else if (!all_equal) {
+            if (buffer.empty()) {
+                buffer = huge_vector<TextKey>(keys.size());
+                buffer.resize(keys.size());
+            }
+            radix_sort_chunks(first, last, descending, buffer);
+            // Texts that end inside an equal chunk still need ordering by length.
+            for (auto run = first; run != last;) {
+                auto next = run + 1;
+                bool same_rest = true;
+                for (; next != last && next->chunk == run->chunk; ++next)
+                    same_rest = same_rest && rest_at(*next, depth) == rest_at(*run, depth);
+                if (!same_rest) {
+                    if (descending)
+                        std::sort(run, next, greater);
+                    else
+                        std::sort(run, next, less);
+                }
+                run = next;
+            }
         }
         for (std::size_t run = range.begin; run < range.end;) {
             std::size_t next = run + 1;

@@ -1,0 +1,21 @@
+#pragma once
+// Amounts for the account totals: reading a cell as a number and writing a total.
+
+#include <string>
+#include <string_view>
+
+namespace moricca::exports {
+
+/// The cell read as an amount: ASCII commas are ignored, and so is white space at
+/// both ends; any text that does not read as a number (text::parse_number), the
+/// empty text included, counts as 0.0. Never fails.
+double get_numeric_value(std::string_view cell);
+
+/// The amount as text: a whole number as plain digits without separators ("1234567",
+/// "-5", "0" for negative zero); any other number with exactly two decimals rounded
+/// from the exact binary value, ties to even, and "," between groups of three digits
+/// ("1,234.50", "-0.00" for -0.001). Meant for finite numbers; an infinity or NaN
+/// gives "inf", "-inf" or "nan".
+std::string format_amount(double amount);
+
+}  // namespace moricca::exports

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "datasets/table.hpp"
+
 namespace moricca::exports {
 
 class RowAccounts {
@@ -45,5 +47,15 @@ private:
     std::vector<std::uint32_t> of_row_;
     std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> index_;
 };
+
+/// The accounts of a dataset's own account column: each row's cell at `column`, empty
+/// for a row that ends before it.
+inline RowAccounts accounts_of_column(const datasets::Table& data, std::size_t column) {
+    RowAccounts accounts;
+    accounts.reserve(data.row_count());
+    for (std::size_t row = 0; row < data.row_count(); ++row)
+        accounts.push_back(data.cell_or_empty(row, column));
+    return accounts;
+}
 
 }  // namespace moricca::exports

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "datasets/huge_pages.hpp"
 #include "export/csv_writer.hpp"
 
 namespace moricca::exports {
@@ -41,13 +42,14 @@ std::string sheet_csv(const std::vector<std::string>& columns, std::size_t row_c
     append_csv_row(out, heading, LineEnd::crlf);
 
     // Growing a string of a hundred megabytes by doubling copies it many times over;
-    // the first rows tell how large the whole will be.
+    // the first rows tell how large the whole will be. Huge pages spare most of the
+    // page faults of touching that much fresh memory.
     std::size_t sample = std::min(row_count, SAMPLE_ROWS);
     std::size_t start = out.size();
     for (std::size_t row = 0; row < sample; ++row) append_row(out, cell, row, chosen);
     if (sample > 0 && row_count > sample) {
         std::size_t per_row = (out.size() - start) / sample + 1;
-        out.reserve(out.size() + (row_count - sample) * per_row / 16 * 17);
+        datasets::reserve_huge(out, out.size() + (row_count - sample) * per_row / 16 * 17);
     }
     for (std::size_t row = sample; row < row_count; ++row) append_row(out, cell, row, chosen);
     return out;

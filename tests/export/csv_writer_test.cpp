@@ -23,3 +23,21 @@ TEST(CsvWriter, QuotesOnlyWhereNeeded) {
         EXPECT_EQ(out, c.expected);
     }
 }
+
+TEST(CsvWriter, EndsRecordsWithCarriageReturnWhenAsked) {
+    using moricca::exports::LineEnd;
+    struct Case {
+        std::vector<std::string_view> cells;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"科目", "金額"}, "科目,金額\r\n"},
+        {{"\"", "a\r\nb", "end\""}, "\"\"\"\",\"a\r\nb\",\"end\"\"\"\r\n"},
+        {{}, "\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        append_csv_row(out, c.cells, LineEnd::crlf);
+        EXPECT_EQ(out, "x" + c.expected);
+    }
+}

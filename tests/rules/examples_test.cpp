@@ -74,8 +74,8 @@ TEST(ExampleKeywordFiles, ReadAsDocumented) {
               (std::vector<std::string>{"ご利用店名", "利用店名", "摘要", "取引先", "内容"}));
     auto totalling =
         rules::parse_totalling_keywords(text::read_utf8_file(example("totalling.txt")));
-    EXPECT_EQ(totalling.payment, (std::vector<std::string>{"支払", "出金", "ご利用金額"}));
-    EXPECT_EQ(totalling.income, (std::vector<std::string>{"入金", "お預り"}));
+    EXPECT_EQ(totalling.payment, (std::vector<std::string>{"支払", "支出", "出金"}));
+    EXPECT_EQ(totalling.income, (std::vector<std::string>{"入金", "収入", "お預り"}));
 }
 
 TEST(ExampleKeyFile, HoldsNoKey) {

@@ -69,6 +69,8 @@ void Table::append_arena_row(std::span<const Cell> cells) {
     row_starts_.push_back(cells_.size());
 }
 
+Table::Cell Table::add_text(std::string_view text) { return store(arena_, text); }
+
 void Table::reserve(std::size_t rows, std::size_t cells) {
     row_starts_.reserve(rows + 1);
     cells_.reserve(cells);

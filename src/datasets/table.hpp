@@ -59,7 +59,7 @@ public:
     /// with `append_arena_row`. One cell may stand in any number of rows.
     Cell add_text(std::string_view text);
     /// Makes room for `bytes` more bytes of cell text.
-    void reserve_text(std::size_t bytes) { arena_.reserve(arena_.size() + bytes); }
+    void reserve_text(std::size_t bytes);
     /// The adopted arena's bytes, writable, for a reader that unquotes cells in place.
     char* arena_data() { return arena_.data(); }
     void reserve(std::size_t rows, std::size_t cells);

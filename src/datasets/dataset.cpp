@@ -1,6 +1,7 @@
 #include "datasets/dataset.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace moricca::datasets {
 
@@ -33,6 +34,31 @@ bool Store::erase(std::string_view name) {
     if (it == entries_.end()) return false;
     entries_.erase(it);
     return true;
+}
+
+bool Store::rename(std::string_view old_name, std::string new_name) {
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return e.first == old_name; });
+    if (it == entries_.end() || contains(new_name)) return false;
+    std::shared_ptr<Dataset> record = std::move(it->second);
+    entries_.erase(it);
+    entries_.emplace_back(std::move(new_name), std::move(record));
+    return true;
+}
+
+void Store::reorder(std::span<const std::size_t> order) {
+    if (order.size() != entries_.size())
+        throw std::invalid_argument("store order has the wrong length");
+    std::vector<bool> seen(entries_.size());
+    for (std::size_t i : order) {
+        if (i >= entries_.size() || seen[i])
+            throw std::invalid_argument("store order is not a permutation");
+        seen[i] = true;
+    }
+    std::vector<Entry> entries;
+    entries.reserve(entries_.size());
+    for (std::size_t i : order) entries.push_back(std::move(entries_[i]));
+    entries_ = std::move(entries);
 }
 
 std::vector<std::string> Store::names() const {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     /// Adds at the end, or replaces in place when the name is present.
     Dataset& put(std::string name, Dataset dataset);
     bool erase(std::string_view name);
+    /// Moves the record under `old_name` to the end of the order under `new_name`.
+    /// False (and nothing changes) when `old_name` is absent or `new_name` is taken.
+    bool rename(std::string_view old_name, std::string new_name);
+    /// Puts the entries in the order of `order`, a permutation of their positions.
+    void reorder(std::span<const std::size_t> order);
     void clear() { entries_.clear(); }
     std::vector<std::string> names() const;
 

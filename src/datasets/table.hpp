@@ -55,6 +55,11 @@ public:
     /// `arena` becomes the table's text and `append_arena_row` indexes into it.
     void adopt_arena(std::string arena);
     void append_arena_row(std::span<const Cell> cells);
+    /// Copies `text` to the end of the arena and returns its cell, for rows built
+    /// with `append_arena_row`. One cell may stand in any number of rows.
+    Cell add_text(std::string_view text);
+    /// Makes room for `bytes` more bytes of cell text.
+    void reserve_text(std::size_t bytes);
     /// The adopted arena's bytes, writable, for a reader that unquotes cells in place.
     char* arena_data() { return arena_.data(); }
     void reserve(std::size_t rows, std::size_t cells);

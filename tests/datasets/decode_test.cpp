@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -368,6 +369,62 @@ TEST(Decoders, TheReferenceStatesTheDeparturesFromIconv) {
     EXPECT_EQ(ReferenceDecoder(Encoding::shift_jis)("\\~"), "\\~");
     EXPECT_EQ(ReferenceDecoder(Encoding::euc_jp)("\x85"), std::nullopt);
     EXPECT_EQ(ReferenceDecoder(Encoding::iso2022_jp)("\x1B$Z"), std::nullopt);
+}
+
+// Longer inputs mix ASCII runs of every length up to 20 (so that eight-byte fast paths
+// start and end anywhere) with line ends and double-byte characters.
+TEST(Decoders, AgreeWithTheReferenceOnRandomLongerInputs) {
+    const std::string ascii =
+        "0123456789,.-/:;\"' ()ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz\\~";
+    const std::vector<std::string> jis = {"あ", "日", "付", "表", "ソ", "能", "円", "〜", "―"};
+    struct Setup {
+        Encoding encoding;
+        std::vector<std::string> extra;  // characters only this encoding has
+    };
+    const Setup setups[] = {
+        {Encoding::utf8_sig, {"😀", "é", "①"}}, {Encoding::utf8, {"😀", "é"}},
+        {Encoding::shift_jis, {"ｱ", "ﾟ"}},     {Encoding::cp932, {"①", "ⅰ", "㈱", "ｱ"}},
+        {Encoding::euc_jp, {"ｱ", "丂"}},       {Encoding::iso2022_jp, {}},
+    };
+    for (const Setup& setup : setups) {
+        ReferenceDecoder reference(setup.encoding);
+        std::vector<std::string> characters = jis;
+        characters.insert(characters.end(), setup.extra.begin(), setup.extra.end());
+        for (unsigned seed = 1; seed <= 300; ++seed) {
+            std::mt19937 random(seed);
+            auto pick = [&](std::size_t n) {
+                return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+            };
+            std::string text;
+            for (std::size_t pieces = 0; pieces < 40; ++pieces) {
+                switch (pick(5)) {
+                    case 0:
+                        text += "\r";
+                        break;
+                    case 1:
+                        text += "\n";
+                        break;
+                    case 2:
+                        text += "\r\n";
+                        break;
+                    case 3:
+                        text += characters[pick(characters.size())];
+                        break;
+                    default:
+                        for (std::size_t n = pick(21); n > 0; --n)
+                            text += ascii[pick(ascii.size())];
+                }
+            }
+            std::string bytes =
+                setup.encoding == Encoding::utf8 || setup.encoding == Encoding::utf8_sig
+                    ? text
+                    : moricca::testing::encode(text, ReferenceDecoder::iconv_name(setup.encoding));
+            std::optional<std::string> expected = reference(bytes);
+            ASSERT_TRUE(expected) << encoding_name(setup.encoding) << " seed " << seed;
+            EXPECT_EQ(decode(bytes, setup.encoding), expected)
+                << encoding_name(setup.encoding) << " seed " << seed;
+        }
+    }
 }
 
 }  // namespace

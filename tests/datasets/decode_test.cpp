@@ -163,6 +163,12 @@ TEST(DecodeChunks, LineEndsAndCharactersAcrossTheBoundary) {
     EXPECT_EQ(decode(head + "\x93\xFA", Encoding::shift_jis), head + "日");
     EXPECT_EQ(decode(head + "\x1B$BF|", Encoding::iso2022_jp), head + "日");
     EXPECT_EQ(decode(head + "\r\nb", Encoding::utf8_sig), head + "\nb");
+    // CR ends the first chunk and LF starts the second, in every encoding.
+    for (Encoding e : moricca::datasets::IMPORT_ENCODINGS) {
+        // Compared as a truth value, so that a failure does not print a mebibyte.
+        EXPECT_TRUE(decode(head + "\r\nb", e) == head + "\nb") << encoding_name(e);
+        EXPECT_TRUE(decode(head + "\r\r\nb", e) == head + "\n\nb") << encoding_name(e);
+    }
     EXPECT_EQ(decode(std::string(3 * chunk, 'x') + "\x87", Encoding::cp932), std::nullopt);
 }
 

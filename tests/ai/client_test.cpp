@@ -365,6 +365,13 @@ TEST(Redact, HidesEveryFormOfEachSecret) {
     EXPECT_EQ(redact("nothing", {"", "zzz"}), "nothing");
 }
 
+TEST(Redact, AKeyThatContainsAnotherIsHiddenWholeInEitherOrder) {
+    EXPECT_EQ(redact("a sk-secret-123 b", {"sk-secret", "sk-secret-123"}), "a *** b");
+    EXPECT_EQ(redact("a sk-secret-123 b", {"sk-secret-123", "sk-secret"}), "a *** b");
+    EXPECT_EQ(redact("q=k%20y%20z&r=k%20y", {"k y", "k y z"}), "q=***&r=***");
+    EXPECT_EQ(redact("q=k%20y%20z&r=k%20y", {"k y z", "k y"}), "q=***&r=***");
+}
+
 TEST(StatusErrorText, NamesStatusReasonAndAddress) {
     EXPECT_EQ(status_error_text(404, "https://h/p"),
               "404 Client Error: Not Found for url: https://h/p");

@@ -135,4 +135,26 @@ TEST(KeyFile, RedactsEveryKeyValueEvenFromBytesThatAreNotUtf8) {
     EXPECT_EQ(redact_keys("x", "OPENAI_API_KEY=\n"), "x");
 }
 
+TEST(KeyFile, AKeyThatContainsAnotherIsHiddenWholeInEitherOrder) {
+    for (const char* content : {"OPENAI_API_KEY=sk-secret\nGEMINI_API_KEY=sk-secret-123\n",
+                                "OPENAI_API_KEY=sk-secret-123\nGEMINI_API_KEY=sk-secret\n"}) {
+        EXPECT_EQ(redact_keys("a sk-secret-123 b", content), "a *** b") << content;
+        EXPECT_EQ(redact_keys("a sk-secret b", content), "a *** b") << content;
+    }
+}
+
+// A file that is not UTF-8 is cleaned with its raw lines; their indentation and
+// trailing blanks may be any white space the loader would strip.
+TEST(KeyFile, RedactsIndentedKeyLinesThatAreNotUtf8) {
+    const std::string key = "sk-\xFF\xFEkey";
+    for (std::string blank : {" ", "\t", "\u3000", "\u00A0", "\u3000 \u2003"}) {
+        for (const char* prefix : {"OPENAI_API_KEY=", "GEMINI_API_KEY="}) {
+            const std::string content =
+                "# \xFF\n" + blank + prefix + blank + key + blank + "\r\nmemo\n";
+            EXPECT_EQ(redact_keys("a " + key + " b", content), "a *** b")
+                << "blank " << blank << " " << prefix;
+        }
+    }
+}
+
 }  // namespace

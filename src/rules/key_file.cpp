@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/files.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::rules {
@@ -58,6 +59,32 @@ void apply_key_file(std::string_view text, ApiKeys& keys) {
     for_each_key_line(text, [&](std::string_view prefix, std::string_view value) {
         (prefix == OPENAI_KEY_PREFIX ? keys.openai : keys.gemini) = std::string(value);
     });
+}
+
+std::optional<KeyFileBreak> apply_key_file_bytes(std::string_view bytes, ApiKeys& keys) {
+    std::string_view content = text::skip_bom(bytes);
+    std::size_t valid = text::valid_utf8_prefix(content);
+    if (valid == content.size()) {
+        apply_key_file(content, keys);
+        return std::nullopt;
+    }
+    // The bad byte is never a line end, so the lines before it end at the last
+    // CR or LF before it.
+    std::size_t last_end =
+        valid == 0 ? std::string_view::npos : content.find_last_of("\r\n", valid - 1);
+    std::string_view complete =
+        content.substr(0, last_end == std::string_view::npos ? 0 : last_end + 1);
+    apply_key_file(complete, keys);
+    return KeyFileBreak{text::split_lines(complete).size() + 1,
+                        bytes.size() - content.size() + valid};
+}
+
+void read_key_file(const std::filesystem::path& path, ApiKeys& keys) {
+    const std::string bytes = text::read_file(path);
+    if (auto where = apply_key_file_bytes(bytes, keys))
+        throw text::FileError("'" + path.string() + "' の" + std::to_string(where->line) +
+                              "行目 (先頭から" + std::to_string(where->offset + 1) +
+                              "バイト目) はUTF-8ではありません");
 }
 
 std::string redact_keys(std::string message, std::string_view content) {

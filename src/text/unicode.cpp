@@ -35,15 +35,18 @@ std::size_t sequence_length(const unsigned char* p, const unsigned char* end) {
 }
 }  // namespace
 
-bool is_valid_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+bool is_valid_utf8(std::string_view s) { return valid_utf8_prefix(s) == s.size(); }
+
+std::size_t valid_utf8_prefix(std::string_view s) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* p = begin;
     const auto* end = p + s.size();
     while (p < end) {
         std::size_t len = sequence_length(p, end);
-        if (len == 0) return false;
+        if (len == 0) break;
         p += len;
     }
-    return true;
+    return static_cast<std::size_t>(p - begin);
 }
 
 std::string make_valid_utf8(std::string_view s) {

@@ -113,15 +113,14 @@ std::string gemini_text(const Json& reply, const std::vector<std::string>& secre
     const Json& candidate = candidates->front();
     if (!candidate.is_object()) fail_shape("candidates[0]", "がオブジェクトではありません");
 
+    // A content that is not an object has no "parts" either.
     const Json* content = ReplyReader::find(candidate, "content");
-    bool no_content = !content || content->is_null();
-    if (no_content || (content->is_object() && !content->contains("parts"))) {
+    if (!content || !content->is_object() || !content->contains("parts")) {
         const Json* reason = ReplyReader::find(candidate, "finishReason");
         if (reason && reason->is_string() && reason->get<std::string>() == "SAFETY")
             throw AiError("AIの応答が安全上の理由でブロックされました。");
         throw AiError("AIからの応答が不正です (content/partsなし): " + reader.quoted());
     }
-    if (!content->is_object()) fail_shape("candidates[0].content", "がオブジェクトではありません");
     const Json& parts = content->at("parts");
     if (!parts.is_array()) fail_shape("candidates[0].content.parts", "が配列ではありません");
     if (parts.empty()) fail_shape("candidates[0].content.parts", "が空です");

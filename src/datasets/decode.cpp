@@ -40,8 +40,10 @@ constexpr std::string_view BOM = "\xEF\xBB\xBF";
 // What the pass over decoded text must do besides turning CR LF and CR into LF.
 enum class Fixup {
     none,
-    // glibc's EUC-JP passes the C1 bytes through as U+0080-U+009F.
-    refuse_c1,
+    // glibc's EUC-JP passes the C1 bytes through as U+0080-U+009F, and reads JIS X
+    // 0212's tilde (8F A2 B7) as U+FF5E where it stands for "~"; nothing else in
+    // glibc's EUC-JP gives U+FF5E.
+    euc_jp,
     // glibc's ISO-2022-JP copies escape sequences it does not know into the output.
     refuse_escape,
 };
@@ -52,7 +54,7 @@ class Normaliser {
 public:
     explicit Normaliser(Fixup fixup) : fixup_(fixup) {
         special_['\r'] = true;
-        if (fixup == Fixup::refuse_c1) special_[0xC2] = true;
+        if (fixup == Fixup::euc_jp) special_[0xC2] = special_[0xEF] = true;
         if (fixup == Fixup::refuse_escape) special_[0x1B] = true;
     }
 
@@ -81,6 +83,16 @@ public:
                 continue;
             }
             if (fixup_ == Fixup::refuse_escape) return std::string::npos;
+            if (c == 0xEF) {
+                if (left >= 3 && buffer[next + 1] == '\xBD' && buffer[next + 2] == '\x9E') {
+                    buffer[write++] = '~';
+                    read = next + 3;
+                    continue;
+                }
+                buffer[write++] = buffer[next];
+                read = next + 1;
+                continue;
+            }
             // A C1 control is C2 80 to C2 9F; other characters that start with C2 stay.
             if (left >= 2 && static_cast<unsigned char>(buffer[next + 1]) <= 0x9F)
                 return std::string::npos;
@@ -202,7 +214,7 @@ std::optional<std::string> decode_consuming(std::string& bytes, Encoding encodin
             decoded = DoubleByteTable::cp932().decode(bytes, out);
             break;
         case Encoding::euc_jp:
-            decoded = decode_with_iconv(bytes, "EUC-JP", Fixup::refuse_c1, out);
+            decoded = decode_with_iconv(bytes, "EUC-JP", Fixup::euc_jp, out);
             break;
         case Encoding::iso2022_jp:
             decoded = decode_with_iconv(bytes, "ISO-2022-JP", Fixup::refuse_escape, out);

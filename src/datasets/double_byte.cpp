@@ -8,6 +8,7 @@
 
 #include "datasets/huge_pages.hpp"
 #include "text/files.hpp"
+#include "text/unicode.hpp"
 
 namespace moricca::datasets {
 
@@ -48,7 +49,8 @@ void ascii_yen_and_overline(std::string& utf8) {
 
 }  // namespace
 
-DoubleByteTable DoubleByteTable::build(const char* iconv_name, bool ascii_yen) {
+DoubleByteTable DoubleByteTable::build(const char* iconv_name, bool ascii_yen,
+                                       std::span<const ExtraByte> extra_bytes) {
     iconv_t cd = iconv_open("UTF-8", iconv_name);
     if (cd == reinterpret_cast<iconv_t>(-1))
         throw std::runtime_error(std::string("no converter for ") + iconv_name + ": " +
@@ -86,6 +88,14 @@ DoubleByteTable DoubleByteTable::build(const char* iconv_name, bool ascii_yen) {
                 break;
         }
     }
+    for (ExtraByte extra : extra_bytes) {
+        if (table.kind_[extra.byte] != invalid)
+            throw std::runtime_error(std::string(iconv_name) + " already defines a byte");
+        utf8.clear();
+        text::append_utf8(utf8, extra.code_point);
+        fill(table.single_[extra.byte], utf8);
+        table.kind_[extra.byte] = single;
+    }
     // CR and CR LF become LF, as in every decoder of an import.
     if (table.kind_['\r'] != ascii || table.kind_['\n'] != ascii)
         throw std::runtime_error(std::string(iconv_name) + " does not keep CR and LF");
@@ -107,12 +117,19 @@ DoubleByteTable DoubleByteTable::build(const char* iconv_name, bool ascii_yen) {
 }
 
 const DoubleByteTable& DoubleByteTable::shift_jis() {
-    static const DoubleByteTable table = build("SHIFT_JIS", true);
+    static const DoubleByteTable table = build("SHIFT_JIS", true, {});
     return table;
 }
 
 const DoubleByteTable& DoubleByteTable::cp932() {
-    static const DoubleByteTable table = build("CP932", false);
+    // Windows maps these bytes, which glibc leaves undefined, to U+0080 and to
+    // characters of the private use area.
+    static constexpr ExtraByte EXTRA[] = {{0x80, U'\u0080'},
+                                          {0xA0, U'\uF8F0'},
+                                          {0xFD, U'\uF8F1'},
+                                          {0xFE, U'\uF8F2'},
+                                          {0xFF, U'\uF8F3'}};
+    static const DoubleByteTable table = build("CP932", false, EXTRA);
     return table;
 }
 

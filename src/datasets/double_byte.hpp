@@ -1,10 +1,12 @@
 #pragma once
 // Table decoding of the two double-byte encodings, Shift_JIS and CP932. Every one- and
 // two-byte sequence is decoded once by glibc iconv when a table is first used, so the
-// table answers exactly what iconv answers, at several times its speed.
+// table answers what iconv answers, at several times its speed. CP932 adds the five
+// single bytes that iconv refuses (80, A0, FD, FE, FF; see cp932()).
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,9 @@ public:
     /// The strict Shift_JIS table (5C and 7E read as ASCII). Throws std::runtime_error
     /// when iconv lacks the converter.
     static const DoubleByteTable& shift_jis();
-    /// The CP932 table; throws as shift_jis().
+    /// The CP932 table; throws as shift_jis(). Besides what iconv decodes, it reads
+    /// the single bytes 80 as U+0080, A0 as U+F8F0 and FD, FE, FF as U+F8F1, U+F8F2,
+    /// U+F8F3, as Windows does.
     static const DoubleByteTable& cp932();
 
     /// Decodes into `out` (UTF-8 with LF line ends; its earlier memory is reused);
@@ -31,7 +35,12 @@ private:
         char utf8[4] = {};
     };
 
-    static DoubleByteTable build(const char* iconv_name, bool ascii_yen);
+    struct ExtraByte {
+        unsigned char byte;
+        char32_t code_point;
+    };
+    static DoubleByteTable build(const char* iconv_name, bool ascii_yen,
+                                 std::span<const ExtraByte> extra_bytes);
 
     std::array<Kind, 256> kind_{};
     std::array<Entry, 256> single_{};

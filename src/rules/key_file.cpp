@@ -3,28 +3,53 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/files.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::rules {
 
 namespace {
-std::string_view strip_ascii(std::string_view s) {
-    constexpr std::string_view blanks = " \t\v\f\x1c\x1d\x1e\x1f";
-    std::size_t begin = s.find_first_not_of(blanks);
-    if (begin == std::string_view::npos) return {};
-    return s.substr(begin, s.find_last_not_of(blanks) - begin + 1);
+// The length of the white-space character at the start of `s`, or 0 (also when the
+// bytes there are not UTF-8).
+std::size_t leading_white_space(std::string_view s) {
+    for (std::size_t length = 1; length <= 4 && length <= s.size(); ++length) {
+        std::string_view piece = s.substr(0, length);
+        if (!text::is_valid_utf8(piece)) continue;
+        std::size_t pos = 0;
+        return text::is_white_space(text::next_code_point(piece, pos)) ? length : 0;
+    }
+    return 0;
+}
+
+// The same at the end of `s`.
+std::size_t trailing_white_space(std::string_view s) {
+    for (std::size_t length = 1; length <= 4 && length <= s.size(); ++length) {
+        std::string_view piece = s.substr(s.size() - length);
+        if (!text::is_valid_utf8(piece)) continue;
+        std::size_t pos = 0;
+        return text::is_white_space(text::next_code_point(piece, pos)) ? length : 0;
+    }
+    return 0;
+}
+
+// text::strip for bytes that need not be UTF-8: white space is removed at both ends
+// up to the first byte that is not part of a white-space character.
+std::string_view strip_any(std::string_view s) {
+    while (std::size_t n = leading_white_space(s)) s.remove_prefix(n);
+    while (std::size_t n = trailing_white_space(s)) s.remove_suffix(n);
+    return s;
 }
 
 // Calls `use(prefix, value)` for each key line of `content`, in order. Also takes
-// lines that are not UTF-8 (stripped of ASCII blanks only), for redact_keys.
+// lines that are not UTF-8, for redact_keys.
 template <class Use>
 void for_each_key_line(std::string_view content, Use&& use) {
     for (std::string_view raw : text::split_lines(content)) {
-        std::string_view line = text::is_valid_utf8(raw) ? text::strip(raw) : strip_ascii(raw);
+        std::string_view line = strip_any(raw);
         for (std::string_view prefix : {OPENAI_KEY_PREFIX, GEMINI_KEY_PREFIX})
             if (line.starts_with(prefix)) {
                 std::string_view rest = line.substr(prefix.size());
-                use(prefix, text::is_valid_utf8(rest) ? text::strip(rest) : strip_ascii(rest));
+                use(prefix, strip_any(rest));
             }
     }
 }
@@ -34,6 +59,32 @@ void apply_key_file(std::string_view text, ApiKeys& keys) {
     for_each_key_line(text, [&](std::string_view prefix, std::string_view value) {
         (prefix == OPENAI_KEY_PREFIX ? keys.openai : keys.gemini) = std::string(value);
     });
+}
+
+std::optional<KeyFileBreak> apply_key_file_bytes(std::string_view bytes, ApiKeys& keys) {
+    std::string_view content = text::skip_bom(bytes);
+    std::size_t valid = text::valid_utf8_prefix(content);
+    if (valid == content.size()) {
+        apply_key_file(content, keys);
+        return std::nullopt;
+    }
+    // The bad byte is never a line end, so the lines before it end at the last
+    // CR or LF before it.
+    std::size_t last_end =
+        valid == 0 ? std::string_view::npos : content.find_last_of("\r\n", valid - 1);
+    std::string_view complete =
+        content.substr(0, last_end == std::string_view::npos ? 0 : last_end + 1);
+    apply_key_file(complete, keys);
+    return KeyFileBreak{text::split_lines(complete).size() + 1,
+                        bytes.size() - content.size() + valid};
+}
+
+void read_key_file(const std::filesystem::path& path, ApiKeys& keys) {
+    const std::string bytes = text::read_file(path);
+    if (auto where = apply_key_file_bytes(bytes, keys))
+        throw text::FileError("'" + path.string() + "' の" + std::to_string(where->line) +
+                              "行目 (先頭から" + std::to_string(where->offset + 1) +
+                              "バイト目) はUTF-8ではありません");
 }
 
 std::string redact_keys(std::string message, std::string_view content) {

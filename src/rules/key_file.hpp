@@ -2,6 +2,9 @@
 // The API key file key.txt. Key values never leave this file's reader and the
 // clients that send them: nothing here formats a key into a message.
 
+#include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +20,23 @@ inline constexpr std::string_view GEMINI_KEY_PREFIX = "GEMINI_API_KEY=";
 /// already removed), line by line: a later line for a service replaces the earlier
 /// value, even with the empty text. A service without a line keeps its value.
 void apply_key_file(std::string_view text, ApiKeys& keys);
+
+/// Where the bytes of a key file stop being UTF-8.
+struct KeyFileBreak {
+    std::size_t line;    ///< the line that holds the first bad byte, from 1
+    std::size_t offset;  ///< that byte's offset in the file, from 0
+};
+
+/// Applies a whole key file as read (a byte-order mark at the start is skipped) as
+/// apply_key_file does, as far as it is UTF-8: when a byte is not, only the lines
+/// before the one that holds it are applied, and the place is returned.
+std::optional<KeyFileBreak> apply_key_file_bytes(std::string_view bytes, ApiKeys& keys);
+
+/// Reads the key file at `path` and applies it with apply_key_file_bytes. Throws
+/// text::FileError when the file cannot be read (no key changes) or is not UTF-8 (the
+/// lines before the bad one have been applied); the message then names the line and
+/// the byte and quotes nothing of the file.
+void read_key_file(const std::filesystem::path& path, ApiKeys& keys);
 
 /// `message` with every occurrence of each non-empty value a key line of `content`
 /// gives replaced by "***". `content` may be any bytes (also not UTF-8), so a

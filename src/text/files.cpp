@@ -35,7 +35,12 @@ public:
 private:
     int fd_;
 };
+detail::RenameFunction rename_function = nullptr;
 }  // namespace
+
+detail::RenameFunction detail::set_rename_for_testing(RenameFunction rename) {
+    return std::exchange(rename_function, rename);
+}
 
 std::string read_file(const std::filesystem::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -67,49 +72,98 @@ std::string read_utf8_file(const std::filesystem::path& path) {
     return data;
 }
 
-void write_file_atomic(const std::filesystem::path& path, std::string_view content) {
-    std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-    std::string name = path.filename().string();
-    std::random_device random;
-    std::filesystem::path temp =
-        dir / ("." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+namespace {
+// Limit on the links followed from one path, as the kernel's own.
+constexpr int MAX_LINK_HOPS = 40;
 
-    // Keep the permissions of the file being replaced.
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) fail("", path, EISDIR);
-        mode = st.st_mode & 07777;
+// The file a path finally names: symbolic links are followed (also one that points
+// at nothing yet), so that the rename below replaces the file and never the link.
+std::filesystem::path follow_links(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+        ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0) fail("", path, errno);
+        target.resize(static_cast<std::size_t>(n));
+        std::filesystem::path next(target);
+        current = next.is_absolute() ? next : current.parent_path() / next;
     }
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (fd.get() < 0) fail("", path, errno);
-    auto discard = [&](int error) {
-        ::close(fd.release());
-        ::unlink(temp.c_str());
-        fail("", path, error);
-    };
+    fail("", path, ELOOP);
+}
+
+// Removes the temporary file unless the rename has taken it over.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    void keep() { path_.clear(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Makes the rename itself durable. Folders that cannot be synced (EINVAL on some
+// file systems) or opened for reading are left as they are.
+void sync_folder(const std::filesystem::path& dir, const std::filesystem::path& path) {
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return;
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) fail("", path, errno);
+}
+}  // namespace
+
+void write_file_atomic(const std::filesystem::path& path, std::string_view content) {
+    const std::filesystem::path target = follow_links(path);
+    std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    std::string name = target.filename().string();
+    std::random_device random;
+
+    struct stat old {};
+    bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) fail("", path, EISDIR);
+    if (replacing && !S_ISREG(old.st_mode))
+        throw FileError("通常のファイルではないため書き込めません: '" + path.string() + "'");
+
+    // A replacement starts private and gets the old file's owner and mode before any
+    // byte is written; a new file gets the usual mode under the umask.
+    TemporaryFile temp(
+        dir / ("." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random())));
+    Fd fd(::open(temp.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                 replacing ? 0600 : 0666));
+    if (fd.get() < 0) {
+        temp.keep();  // it was never created
+        fail("", path, errno);
+    }
+    if (replacing) {
+        // Only a privileged process may give a file away; others keep their own.
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            [[maybe_unused]] int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
+        }
+        if (::fchmod(fd.get(), old.st_mode & 07777) != 0) fail("", path, errno);
+    }
     const char* p = content.data();
     std::size_t left = content.size();
     while (left > 0) {
         ssize_t n = ::write(fd.get(), p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            discard(errno);
+            fail("", path, errno);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) discard(errno);
-    if (::close(fd.release()) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        fail("", path, error);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        fail("", path, error);
-    }
+    if (::fsync(fd.get()) != 0) fail("", path, errno);
+    if (::close(fd.release()) != 0) fail("", path, errno);
+    if ((rename_function ? rename_function : ::rename)(temp.path().c_str(), target.c_str()) != 0)
+        fail("", path, errno);
+    temp.keep();
+    sync_folder(dir, path);
 }
 
 std::string to_platform_line_ends(std::string_view text) {

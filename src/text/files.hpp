@@ -24,8 +24,21 @@ std::string read_utf8_file(const std::filesystem::path& path);
 
 /// Writes `content` to a temporary file beside `path`, flushes it to disk and
 /// renames it over `path`, so a crash or a full disk never leaves a truncated file.
-/// Throws FileError; the old file is then untouched.
+/// A symbolic link is followed: the file it names is replaced and the link stays.
+/// A replaced file keeps its permission bits and, where the process may set it, its
+/// owner; a new file gets mode 0666 less the umask. The file and the folder entry
+/// are synced before it returns. Throws FileError, also for a target that exists and
+/// is not a regular file; the old file is then untouched and the temporary file gone
+/// (except when only the final sync of the folder failed, after the rename).
 void write_file_atomic(const std::filesystem::path& path, std::string_view content);
+
+namespace detail {
+/// The rename step of write_file_atomic, replaceable so that tests can make the
+/// last step fail.
+using RenameFunction = int (*)(const char* from, const char* to);
+/// Installs `rename` (nullptr: the system's rename) and returns the one before.
+RenameFunction set_rename_for_testing(RenameFunction rename);
+}  // namespace detail
 
 /// `text` with every LF written as the platform's line ending.
 std::string to_platform_line_ends(std::string_view text);

@@ -11,8 +11,11 @@ namespace moricca::text {
 
 bool is_white_space(char32_t c) { return u_isspace(static_cast<UChar32>(c)) != 0; }
 
-bool is_valid_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+bool is_valid_utf8(std::string_view s) { return valid_utf8_prefix(s) == s.size(); }
+
+std::size_t valid_utf8_prefix(std::string_view s) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* p = begin;
     const auto* end = p + s.size();
     char32_t code_point;
     while (p < end) {
@@ -25,10 +28,10 @@ bool is_valid_utf8(std::string_view s) {
         }
         if (p == end) break;
         std::size_t length = decode_utf8(p, end, code_point);
-        if (length == 0) return false;
+        if (length == 0) break;
         p += length;
     }
-    return true;
+    return static_cast<std::size_t>(p - begin);
 }
 
 std::string make_valid_utf8(std::string_view s) {

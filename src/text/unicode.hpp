@@ -51,6 +51,10 @@ inline std::size_t decode_utf8(const unsigned char* p, const unsigned char* end,
 /// True when `s` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view s);
 
+/// The length of the longest start of `s` that is well-formed UTF-8: the offset of
+/// the first byte that does not begin a well-formed sequence, or s.size().
+std::size_t valid_utf8_prefix(std::string_view s);
+
 /// `s` with every byte that does not start a well-formed UTF-8 sequence replaced by
 /// U+FFFD, for texts from outside (replies, library messages) shown to the user.
 std::string make_valid_utf8(std::string_view s);

@@ -176,7 +176,16 @@ TEST_F(ClientTest, GeminiReplyShapes) {
          "AIからの応答の形式が不正です: *", true},
         {R"({"candidates":{"0":{}}})", "AIからの応答の形式が不正です: *", true},
         {R"({"candidates":["x"]})", "AIからの応答の形式が不正です: *", true},
-        {R"({"candidates":[{"content":"text"}]})", "AIからの応答の形式が不正です: *", true},
+        {R"({"candidates":[{"content":"text"}]})",
+         R"(AIからの応答が不正です (content/partsなし): {"candidates":[{"content":"text"}]})",
+         true},
+        {R"({"candidates":[{"content":["parts"]}]})",
+         R"(AIからの応答が不正です (content/partsなし): {"candidates":[{"content":["parts"]}]})",
+         true},
+        {R"({"candidates":[{"content":7,"finishReason":"SAFETY"}]})",
+         "AIの応答が安全上の理由でブロックされました。", true},
+        {R"({"candidates":[{"content":"parts","finishReason":"SAFETY"}]})",
+         "AIの応答が安全上の理由でブロックされました。", true},
         {R"({"candidates":[{"content":{"parts":[{"text":"first"},{"text":"second"}]}}]})", "first",
          false},
         {R"({"candidates":[{"content":{"parts":[{"text":"one"}]}},{"content":{"parts":[{"text":"two"}]}}]})",
@@ -363,6 +372,13 @@ TEST(Redact, HidesEveryFormOfEachSecret) {
     EXPECT_EQ(redact("q=k%2By%3D", {"k+y="}), "q=***");
     EXPECT_EQ(redact(R"({"v":"a\"b"})", {"a\"b"}), R"({"v":"***"})");
     EXPECT_EQ(redact("nothing", {"", "zzz"}), "nothing");
+}
+
+TEST(Redact, AKeyThatContainsAnotherIsHiddenWholeInEitherOrder) {
+    EXPECT_EQ(redact("a sk-secret-123 b", {"sk-secret", "sk-secret-123"}), "a *** b");
+    EXPECT_EQ(redact("a sk-secret-123 b", {"sk-secret-123", "sk-secret"}), "a *** b");
+    EXPECT_EQ(redact("q=k%20y%20z&r=k%20y", {"k y", "k y z"}), "q=***&r=***");
+    EXPECT_EQ(redact("q=k%20y%20z&r=k%20y", {"k y z", "k y"}), "q=***&r=***");
 }
 
 TEST(StatusErrorText, NamesStatusReasonAndAddress) {

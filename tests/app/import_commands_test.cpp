@@ -231,8 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
                  DECODE_FAILED, ""},
         BadInput{"binary junk",
                  [](const TempDir& d) {
+                     // CP932 defines every single byte here; the lead byte 85
+                     // at the end is what no encoding takes.
                      return d.write("junk.csv",
-                                    std::string("\x89PNG\r\n\x1A\n\xFF\xD8\xFF\x80", 12));
+                                    std::string("\x89PNG\r\n\x1A\n\xFF\xD8\xFF\x85", 12));
                  },
                  DECODE_FAILED, ""},
         BadInput{"a 50 MB cell",

@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "support/encode.hpp"
 #include "text/unicode.hpp"
 
 using moricca::datasets::decode;
 using moricca::datasets::decode_consuming;
 using moricca::datasets::Encoding;
 using moricca::datasets::encoding_name;
+using moricca::text::replace_all;
 
 namespace {
 
@@ -84,14 +90,25 @@ INSTANTIATE_TEST_SUITE_P(
                            "\uFF5E"},
                       Case{"CR LF", Encoding::cp932, "\x87\x40\r\n", "①\n"},
                       Case{"lone lead byte at the end", Encoding::cp932, "\x87", REFUSED},
-                      Case{"byte 80", Encoding::cp932, "a\x80", REFUSED},
-                      Case{"byte FD", Encoding::cp932, "\xFD", REFUSED}));
+                      Case{"single bytes that Windows defines", Encoding::cp932,
+                           "a\x80\xA0\xFD\xFE\xFF", "a\u0080\uF8F0\uF8F1\uF8F2\uF8F3"},
+                      Case{"80 as a trail byte", Encoding::cp932, "\x81\x80", "÷"},
+                      Case{"A0 as a trail byte", Encoding::cp932, "\x81\xA0", "□"},
+                      Case{"FD after a lead byte", Encoding::cp932, "\x81\xFD", REFUSED},
+                      Case{"byte A0 in Shift_JIS", Encoding::shift_jis, "\xA0", REFUSED}));
 
 INSTANTIATE_TEST_SUITE_P(
     EucJp, DecodeTable,
     ::testing::Values(Case{"kanji", Encoding::euc_jp, "\xC6\xFC\xC9\xD5", "日付"},
                       Case{"half-width katakana", Encoding::euc_jp, "\x8E\xB1", "ｱ"},
                       Case{"JIS X 0212", Encoding::euc_jp, "\x8F\xB0\xA1", "丂"},
+                      Case{"JIS X 0212 tilde", Encoding::euc_jp,
+                           "a\x8F\xA2\xB7"
+                           "b",
+                           "a~b"},
+                      Case{"wave dash of JIS X 0208", Encoding::euc_jp, "\xA1\xC1", "\u301C"},
+                      Case{"half-width katakana beside the tilde", Encoding::euc_jp,
+                           "\x8E\xDF\x8F\xA2\xB7\x8E\xB1", "ﾟ~ｱ"},
                       Case{"CR LF", Encoding::euc_jp, "\xA4\xA2\r\n", "あ\n"},
                       Case{"C1 byte 85", Encoding::euc_jp, "a\x85", REFUSED},
                       Case{"C1 byte 9F", Encoding::euc_jp, "\x9F", REFUSED},
@@ -123,9 +140,9 @@ TEST(EncodingNames, AreTheReportedNames) {
 
 TEST(DecodeConsuming, LeavesTheBytesForTheNextTryWhenItFails) {
     for (Encoding e : moricca::datasets::IMPORT_ENCODINGS) {
-        std::string bytes = "\xFF\xFE\x1B$Z";
+        std::string bytes = "\x85\x1B$Z\xFF\xFE";
         EXPECT_FALSE(decode_consuming(bytes, e)) << encoding_name(e);
-        EXPECT_EQ(bytes, "\xFF\xFE\x1B$Z") << encoding_name(e);
+        EXPECT_EQ(bytes, "\x85\x1B$Z\xFF\xFE") << encoding_name(e);
     }
 }
 
@@ -146,6 +163,12 @@ TEST(DecodeChunks, LineEndsAndCharactersAcrossTheBoundary) {
     EXPECT_EQ(decode(head + "\x93\xFA", Encoding::shift_jis), head + "日");
     EXPECT_EQ(decode(head + "\x1B$BF|", Encoding::iso2022_jp), head + "日");
     EXPECT_EQ(decode(head + "\r\nb", Encoding::utf8_sig), head + "\nb");
+    // CR ends the first chunk and LF starts the second, in every encoding.
+    for (Encoding e : moricca::datasets::IMPORT_ENCODINGS) {
+        // Compared as a truth value, so that a failure does not print a mebibyte.
+        EXPECT_TRUE(decode(head + "\r\nb", e) == head + "\nb") << encoding_name(e);
+        EXPECT_TRUE(decode(head + "\r\r\nb", e) == head + "\n\nb") << encoding_name(e);
+    }
     EXPECT_EQ(decode(std::string(3 * chunk, 'x') + "\x87", Encoding::cp932), std::nullopt);
 }
 
@@ -160,52 +183,253 @@ TEST(DecodeGrowth, HalfWidthKatakanaTriplesInSize) {
 
 namespace {
 
-// What glibc iconv itself makes of `bytes`, with the line ends and (for Shift_JIS) the
-// two ASCII bytes of the import's rules applied afterwards.
-std::optional<std::string> iconv_reference(iconv_t cd, std::string_view bytes, bool ascii_yen) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string out(bytes.size() * 4 + 16, '\0');
-    auto* in = const_cast<char*>(bytes.data());
-    std::size_t in_left = bytes.size();
-    char* o = out.data();
-    std::size_t out_left = out.size();
-    if (iconv(cd, &in, &in_left, &o, &out_left) == static_cast<std::size_t>(-1))
-        return std::nullopt;
-    out.resize(out.size() - out_left);
-    out = moricca::text::replace_all(out, "\r\n", "\n");
-    out = moricca::text::replace_all(out, "\r", "\n");
-    if (ascii_yen) {
-        out = moricca::text::replace_all(out, "\u00A5", "\\");
-        out = moricca::text::replace_all(out, "\u203E", "~");
+std::string hex(std::string_view bytes) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : bytes) {
+        auto c = static_cast<unsigned char>(ch);
+        if (!out.empty()) out += ' ';
+        out += DIGITS[c >> 4];
+        out += DIGITS[c & 0x0F];
     }
     return out;
 }
 
-// The double-byte decoders answer from tables; they must agree with iconv on every
-// one- and two-byte input.
-TEST(DoubleByteDecoders, AgreeWithIconvOnEveryShortInput) {
-    const std::pair<Encoding, const char*> encodings[] = {{Encoding::shift_jis, "SHIFT_JIS"},
-                                                          {Encoding::cp932, "CP932"}};
-    for (auto [encoding, name] : encodings) {
-        iconv_t cd = iconv_open("UTF-8", name);
-        ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-        bool ascii_yen = encoding == Encoding::shift_jis;
-        int mismatches = 0;
-        for (int a = 0; a < 256 && mismatches < 5; ++a) {
-            std::string one(1, static_cast<char>(a));
-            if (decode(one, encoding) != iconv_reference(cd, one, ascii_yen)) {
-                ++mismatches;
-                ADD_FAILURE() << name << " byte " << a;
+// What the decoders are held to: glibc iconv, then the import's line-end rule (CR LF
+// and a lone CR become LF), with these stated departures from iconv:
+// - Shift_JIS: U+00A5 and U+203E (from 5C and 7E) are read as "\" and "~";
+// - CP932: the single bytes 80, A0, FD, FE and FF, which iconv refuses, are read as
+//   U+0080, U+F8F0, U+F8F1, U+F8F2 and U+F8F3;
+// - EUC-JP: an output C1 control (U+0080-U+009F, passed through by iconv) refuses the
+//   input, and U+FF5E, which iconv makes only of JIS X 0212's tilde 8F A2 B7, is "~";
+// - ISO-2022-JP: an ESC in the output (an escape sequence iconv did not know) refuses
+//   the input;
+// - UTF-8 with signature: one byte-order mark at the start is dropped.
+class ReferenceDecoder {
+public:
+    explicit ReferenceDecoder(Encoding encoding) : encoding_(encoding) {
+        cd_ = iconv_open("UTF-8", iconv_name(encoding));
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no converter");
+    }
+    ~ReferenceDecoder() { iconv_close(cd_); }
+    ReferenceDecoder(const ReferenceDecoder&) = delete;
+    ReferenceDecoder& operator=(const ReferenceDecoder&) = delete;
+
+    std::optional<std::string> operator()(std::string_view bytes) const {
+        std::optional<std::string> raw;
+        switch (encoding_) {
+            case Encoding::utf8_sig:
+                raw = convert(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
+                break;
+            case Encoding::cp932:
+                raw = convert_cp932(bytes);
+                break;
+            default:
+                raw = convert(bytes);
+                break;
+        }
+        if (!raw) return std::nullopt;
+        std::string out = replace_all(replace_all(*raw, "\r\n", "\n"), "\r", "\n");
+        switch (encoding_) {
+            case Encoding::shift_jis:
+                return replace_all(replace_all(out, "\u00A5", "\\"), "\u203E", "~");
+            case Encoding::euc_jp:
+                for (char32_t c = 0x80; c <= 0x9F; ++c)
+                    if (out.find(utf8_of(c)) != std::string::npos) return std::nullopt;
+                return replace_all(out, "\uFF5E", "~");
+            case Encoding::iso2022_jp:
+                if (out.find('\x1B') != std::string::npos) return std::nullopt;
+                return out;
+            default:
+                return out;
+        }
+    }
+
+    static const char* iconv_name(Encoding encoding) {
+        switch (encoding) {
+            case Encoding::utf8_sig:
+            case Encoding::utf8:
+                return "UTF-8";
+            case Encoding::shift_jis:
+                return "SHIFT_JIS";
+            case Encoding::cp932:
+                return "CP932";
+            case Encoding::euc_jp:
+                return "EUC-JP";
+            case Encoding::iso2022_jp:
+                return "ISO-2022-JP";
+        }
+        return "";
+    }
+
+private:
+    static std::string utf8_of(char32_t c) {
+        std::string s;
+        moricca::text::append_utf8(s, c);
+        return s;
+    }
+
+    std::optional<std::string> convert(std::string_view bytes) const {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::string out(bytes.size() * 4 + 16, '\0');
+        auto* in = const_cast<char*>(bytes.data());
+        std::size_t in_left = bytes.size();
+        char* o = out.data();
+        std::size_t out_left = out.size();
+        if (iconv(cd_, &in, &in_left, &o, &out_left) == static_cast<std::size_t>(-1))
+            return std::nullopt;
+        if (iconv(cd_, nullptr, nullptr, &o, &out_left) == static_cast<std::size_t>(-1))
+            return std::nullopt;
+        out.resize(out.size() - out_left);
+        return out;
+    }
+
+    // iconv between the five extra single bytes; a byte is one of them only where a
+    // character starts, not as the trail byte of a pair.
+    std::optional<std::string> convert_cp932(std::string_view bytes) const {
+        auto extra = [](unsigned char c) -> std::optional<char32_t> {
+            switch (c) {
+                case 0x80:
+                    return U'\u0080';
+                case 0xA0:
+                    return U'\uF8F0';
+                case 0xFD:
+                case 0xFE:
+                case 0xFF:
+                    return static_cast<char32_t>(0xF8F1 + (c - 0xFD));
+                default:
+                    return std::nullopt;
             }
-            for (int b = 0; b < 256 && mismatches < 5; ++b) {
-                std::string two{static_cast<char>(a), static_cast<char>(b)};
-                if (decode(two, encoding) != iconv_reference(cd, two, ascii_yen)) {
-                    ++mismatches;
-                    ADD_FAILURE() << name << " bytes " << a << " " << b;
+        };
+        auto lead = [](unsigned char c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; };
+        std::string out;
+        std::size_t start = 0, i = 0;
+        while (i < bytes.size()) {
+            auto c = static_cast<unsigned char>(bytes[i]);
+            std::optional<char32_t> mapped = extra(c);
+            if (!mapped) {
+                i += lead(c) ? 2 : 1;
+                continue;
+            }
+            auto head = convert(bytes.substr(start, i - start));
+            if (!head) return std::nullopt;
+            out += *head + utf8_of(*mapped);
+            start = ++i;
+        }
+        auto tail = convert(bytes.substr(std::min(start, bytes.size())));
+        if (!tail) return std::nullopt;
+        return out + *tail;
+    }
+
+    Encoding encoding_;
+    iconv_t cd_;
+};
+
+// Bytes at the edges of the encodings' ranges, for the three-byte inputs of every
+// encoding.
+constexpr unsigned char EDGE_BYTES[] = {0x00, 0x0A, 0x0D, 0x1B, 0x20, 0x21, 0x24, 0x28, 0x40,
+                                        0x41, 0x42, 0x49, 0x4A, 0x5C, 0x7E, 0x7F, 0x80, 0x81,
+                                        0x8E, 0x8F, 0x9F, 0xA0, 0xA1, 0xA2, 0xB1, 0xB7, 0xDF,
+                                        0xE0, 0xEF, 0xF0, 0xFC, 0xFD, 0xFE, 0xFF};
+
+// The decoders must agree with the reference on every one- and two-byte input, on
+// every three-byte input that starts a three-byte sequence (EUC-JP's 8F, ISO-2022-JP's
+// ESC) and on every three-byte input made of edge bytes.
+TEST(Decoders, AgreeWithTheReferenceOnEveryShortInput) {
+    const Encoding encodings[] = {Encoding::shift_jis, Encoding::cp932, Encoding::euc_jp,
+                                  Encoding::iso2022_jp};
+    for (Encoding encoding : encodings) {
+        ReferenceDecoder reference(encoding);
+        std::vector<std::string> inputs;
+        for (int a = 0; a < 256; ++a) {
+            inputs.emplace_back(1, static_cast<char>(a));
+            for (int b = 0; b < 256; ++b)
+                inputs.push_back({static_cast<char>(a), static_cast<char>(b)});
+        }
+        for (unsigned char a : EDGE_BYTES)
+            for (unsigned char b : EDGE_BYTES)
+                for (unsigned char c : EDGE_BYTES)
+                    inputs.push_back(
+                        {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+        const char* three_byte_start = encoding == Encoding::euc_jp       ? "\x8F"
+                                       : encoding == Encoding::iso2022_jp ? "\x1B"
+                                                                          : nullptr;
+        if (three_byte_start)
+            for (int b = 0; b < 256; ++b)
+                for (int c = 0; c < 256; ++c)
+                    inputs.push_back(
+                        {three_byte_start[0], static_cast<char>(b), static_cast<char>(c)});
+        int mismatches = 0;
+        for (const std::string& input : inputs) {
+            if (decode(input, encoding) == reference(input)) continue;
+            ADD_FAILURE() << encoding_name(encoding) << " bytes " << hex(input);
+            if (++mismatches == 5) break;
+        }
+    }
+}
+
+TEST(Decoders, TheReferenceStatesTheDeparturesFromIconv) {
+    EXPECT_EQ(ReferenceDecoder(Encoding::cp932)("\x80\xA0\xFD\xFE\xFF\x81\x80"),
+              "\u0080\uF8F0\uF8F1\uF8F2\uF8F3÷");
+    EXPECT_EQ(ReferenceDecoder(Encoding::euc_jp)("\x8F\xA2\xB7"), "~");
+    EXPECT_EQ(ReferenceDecoder(Encoding::shift_jis)("\\~"), "\\~");
+    EXPECT_EQ(ReferenceDecoder(Encoding::euc_jp)("\x85"), std::nullopt);
+    EXPECT_EQ(ReferenceDecoder(Encoding::iso2022_jp)("\x1B$Z"), std::nullopt);
+}
+
+// Longer inputs mix ASCII runs of every length up to 20 (so that eight-byte fast paths
+// start and end anywhere) with line ends and double-byte characters.
+TEST(Decoders, AgreeWithTheReferenceOnRandomLongerInputs) {
+    const std::string ascii =
+        "0123456789,.-/:;\"' ()ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz\\~";
+    const std::vector<std::string> jis = {"あ", "日", "付", "表", "ソ", "能", "円", "〜", "―"};
+    struct Setup {
+        Encoding encoding;
+        std::vector<std::string> extra;  // characters only this encoding has
+    };
+    const Setup setups[] = {
+        {Encoding::utf8_sig, {"😀", "é", "①"}}, {Encoding::utf8, {"😀", "é"}},
+        {Encoding::shift_jis, {"ｱ", "ﾟ"}},     {Encoding::cp932, {"①", "ⅰ", "㈱", "ｱ"}},
+        {Encoding::euc_jp, {"ｱ", "丂"}},       {Encoding::iso2022_jp, {}},
+    };
+    for (const Setup& setup : setups) {
+        ReferenceDecoder reference(setup.encoding);
+        std::vector<std::string> characters = jis;
+        characters.insert(characters.end(), setup.extra.begin(), setup.extra.end());
+        for (unsigned seed = 1; seed <= 300; ++seed) {
+            std::mt19937 random(seed);
+            auto pick = [&](std::size_t n) {
+                return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+            };
+            std::string text;
+            for (std::size_t pieces = 0; pieces < 40; ++pieces) {
+                switch (pick(5)) {
+                    case 0:
+                        text += "\r";
+                        break;
+                    case 1:
+                        text += "\n";
+                        break;
+                    case 2:
+                        text += "\r\n";
+                        break;
+                    case 3:
+                        text += characters[pick(characters.size())];
+                        break;
+                    default:
+                        for (std::size_t n = pick(21); n > 0; --n)
+                            text += ascii[pick(ascii.size())];
                 }
             }
+            std::string bytes =
+                setup.encoding == Encoding::utf8 || setup.encoding == Encoding::utf8_sig
+                    ? text
+                    : moricca::testing::encode(text, ReferenceDecoder::iconv_name(setup.encoding));
+            std::optional<std::string> expected = reference(bytes);
+            ASSERT_TRUE(expected) << encoding_name(setup.encoding) << " seed " << seed;
+            EXPECT_EQ(decode(bytes, setup.encoding), expected)
+                << encoding_name(setup.encoding) << " seed " << seed;
         }
-        iconv_close(cd);
     }
 }
 

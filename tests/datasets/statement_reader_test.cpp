@@ -52,14 +52,17 @@ TEST_P(EncodingDetection, FirstEncodingThatDecodesWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, EncodingDetection,
-    ::testing::Values(Detection{"UTF-8", STATEMENT, "utf-8-sig"},
-                      Detection{"UTF-8 with BOM", "\xEF\xBB\xBF" + STATEMENT, "utf-8-sig"},
-                      Detection{"Shift_JIS", encode(STATEMENT, "SHIFT_JIS"), "shift-jis"},
-                      Detection{
-                          "Shift_JIS with a CP932 character",
-                          encode("利用日,ご利用店名,ご利用金額\n2024/01/05,スーパー①,1\n", "CP932"),
-                          "cp932"},
-                      Detection{"EUC-JP", encode(STATEMENT, "EUC-JP"), "euc-jp"}));
+    ::testing::Values(
+        Detection{"UTF-8", STATEMENT, "utf-8-sig"},
+        Detection{"UTF-8 with BOM", "\xEF\xBB\xBF" + STATEMENT, "utf-8-sig"},
+        Detection{"Shift_JIS", encode(STATEMENT, "SHIFT_JIS"), "shift-jis"},
+        Detection{"Shift_JIS with a CP932 character",
+                  encode("利用日,ご利用店名,ご利用金額\n2024/01/05,スーパー①,1\n", "CP932"),
+                  "cp932"},
+        Detection{"Shift_JIS with byte 80, which only CP932 defines",
+                  encode(STATEMENT.substr(0, STATEMENT.size() - 1), "SHIFT_JIS") + "\x80\n",
+                  "cp932"},
+        Detection{"EUC-JP", encode(STATEMENT, "EUC-JP"), "euc-jp"}));
 
 TEST(EncodingDetection, SevenBitIso2022JpIsReadAsUtf8Sig) {
     auto statement = read_statement(encode("日付\n1\n", "ISO-2022-JP"));
@@ -69,7 +72,8 @@ TEST(EncodingDetection, SevenBitIso2022JpIsReadAsUtf8Sig) {
 }
 
 TEST(EncodingDetection, AnEightBitByteInIso2022JpTextIsNoEncoding) {
-    EXPECT_FALSE(read_statement(encode(STATEMENT, "ISO-2022-JP") + "\x80"));
+    // 85 is a C1 byte in EUC-JP and an unfinished pair in Shift_JIS and CP932.
+    EXPECT_FALSE(read_statement(encode(STATEMENT, "ISO-2022-JP") + "\x85"));
 }
 
 TEST(EncodingDetection, AsciiIsAlwaysUtf8Sig) {

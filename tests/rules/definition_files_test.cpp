@@ -4,6 +4,9 @@
 #include "rules/key_file.hpp"
 #include "rules/keywords.hpp"
 #include "rules/symbols.hpp"
+#include "support/scripted_dialogs.hpp"
+#include "text/files.hpp"
+#include "text/unicode.hpp"
 
 using namespace moricca::rules;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -126,6 +129,73 @@ TEST(KeyFile, TableOfCases) {
     }
 }
 
+// Keys from the lines before the first byte that is not UTF-8 keep their new values;
+// the line with the bad byte and everything after it are not used.
+TEST(KeyFile, LinesBeforeABadByteAreApplied) {
+    struct Case {
+        std::string bytes;
+        std::string openai;
+        std::string gemini;
+        std::size_t line;  // 0: the whole file is UTF-8
+        std::string before_bad_byte;
+    };
+    const std::vector<Case> cases = {
+        {"OPENAI_API_KEY=new\nGEMINI_API_KEY=g\xFF\n", "new", "old-g", 2,
+         "OPENAI_API_KEY=new\nGEMINI_API_KEY=g"},
+        {"\xEF\xBB\xBFGEMINI_API_KEY=g1\r\nOPENAI_API_KEY=o1\rmemo \xC3(\nGEMINI_API_KEY=g2\n",
+         "o1", "g1", 3, "\xEF\xBB\xBFGEMINI_API_KEY=g1\r\nOPENAI_API_KEY=o1\rmemo "},
+        {"OPENAI_API_KEY=\xFF", "old-o", "old-g", 1, "OPENAI_API_KEY="},
+        {"\xFFOPENAI_API_KEY=x\n", "old-o", "old-g", 1, ""},
+        {"OPENAI_API_KEY=a\nOPENAI_API_KEY=b\xE3\x81", "a", "old-g", 2,
+         "OPENAI_API_KEY=a\nOPENAI_API_KEY=b"},
+        {"GEMINI_API_KEY=g\r\n\n\r\xFF", "old-o", "g", 4, "GEMINI_API_KEY=g\r\n\n\r"},
+        {"OPENAI_API_KEY=o\nGEMINI_API_KEY=\n", "o", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ApiKeys keys{"old-o", "old-g"};
+        auto where = apply_key_file_bytes(c.bytes, keys);
+        EXPECT_EQ(keys.openai, c.openai);
+        EXPECT_EQ(keys.gemini, c.gemini);
+        if (c.line == 0) {
+            EXPECT_FALSE(where);
+            continue;
+        }
+        ASSERT_TRUE(where);
+        EXPECT_EQ(where->line, c.line);
+        EXPECT_EQ(where->offset, c.before_bad_byte.size());
+    }
+}
+
+TEST(KeyFile, ReadErrorNamesThePlaceAndKeepsEarlierKeys) {
+    moricca::testing::TempDir dir;
+    const std::string secret = "sk-\xFFsecret";
+    auto path = dir.write("key.txt", "GEMINI_API_KEY=g-new\n# memo\nOPENAI_API_KEY=" + secret);
+    ApiKeys keys{"old-o", "old-g"};
+    try {
+        read_key_file(path, keys);
+        ADD_FAILURE() << "no error";
+    } catch (const moricca::text::FileError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("3行目"), std::string::npos) << message;
+        EXPECT_NE(message.find("先頭から47バイト目"), std::string::npos) << message;
+        EXPECT_EQ(message.find("sk-"), std::string::npos) << message;
+        EXPECT_TRUE(moricca::text::is_valid_utf8(message)) << message;
+    }
+    EXPECT_EQ(keys.gemini, "g-new");
+    EXPECT_EQ(keys.openai, "old-o");
+
+    ApiKeys untouched{"old-o", "old-g"};
+    EXPECT_THROW(read_key_file(dir / "missing.txt", untouched), moricca::text::FileError);
+    EXPECT_THROW(read_key_file(dir.path(), untouched), moricca::text::FileError);
+    EXPECT_EQ(untouched.openai, "old-o");
+    EXPECT_EQ(untouched.gemini, "old-g");
+
+    path = dir.write("key.txt", "OPENAI_API_KEY=o\r\n");
+    read_key_file(path, keys);
+    EXPECT_EQ(keys.openai, "o");
+}
+
 TEST(KeyFile, RedactsEveryKeyValueEvenFromBytesThatAreNotUtf8) {
     const std::string content =
         "OPENAI_API_KEY=sk-secret-123\nGEMINI_API_KEY=gem\xFFsecret\nGEMINI_API_KEY=sk-secret\n";
@@ -133,6 +203,28 @@ TEST(KeyFile, RedactsEveryKeyValueEvenFromBytesThatAreNotUtf8) {
               "a *** b *** c *** d");
     EXPECT_EQ(redact_keys("nothing here", content), "nothing here");
     EXPECT_EQ(redact_keys("x", "OPENAI_API_KEY=\n"), "x");
+}
+
+TEST(KeyFile, AKeyThatContainsAnotherIsHiddenWholeInEitherOrder) {
+    for (const char* content : {"OPENAI_API_KEY=sk-secret\nGEMINI_API_KEY=sk-secret-123\n",
+                                "OPENAI_API_KEY=sk-secret-123\nGEMINI_API_KEY=sk-secret\n"}) {
+        EXPECT_EQ(redact_keys("a sk-secret-123 b", content), "a *** b") << content;
+        EXPECT_EQ(redact_keys("a sk-secret b", content), "a *** b") << content;
+    }
+}
+
+// A file that is not UTF-8 is cleaned with its raw lines; their indentation and
+// trailing blanks may be any white space the loader would strip.
+TEST(KeyFile, RedactsIndentedKeyLinesThatAreNotUtf8) {
+    const std::string key = "sk-\xFF\xFEkey";
+    for (std::string blank : {" ", "\t", "\u3000", "\u00A0", "\u3000 \u2003"}) {
+        for (const char* prefix : {"OPENAI_API_KEY=", "GEMINI_API_KEY="}) {
+            const std::string content =
+                "# \xFF\n" + blank + prefix + blank + key + blank + "\r\nmemo\n";
+            EXPECT_EQ(redact_keys("a " + key + " b", content), "a *** b")
+                << "blank " << blank << " " << prefix;
+        }
+    }
 }
 
 }  // namespace

@@ -28,6 +28,17 @@ TEST(Utf8, ValidatesStrictly) {
     EXPECT_FALSE(is_valid_utf8("\x82\xA0"));          // Shift_JIS あ
 }
 
+TEST(Utf8, ValidPrefixEndsAtTheFirstBadByte) {
+    EXPECT_EQ(valid_utf8_prefix("abc 日本 😀"), std::string_view("abc 日本 😀").size());
+    EXPECT_EQ(valid_utf8_prefix(""), 0u);
+    EXPECT_EQ(valid_utf8_prefix("ab\xFF"), 2u);
+    EXPECT_EQ(valid_utf8_prefix("日\xE6\x97"), 3u);  // truncated at the end
+    EXPECT_EQ(valid_utf8_prefix("a\xED\xA0\x80"
+                                "b"),
+              1u);  // surrogate
+    EXPECT_EQ(valid_utf8_prefix("\x82\xA0"), 0u);
+}
+
 TEST(SplitLines, AllThreeLineEnds) {
     auto lines = split_lines("a\r\nb\nc\rd\n\ne");
     EXPECT_EQ(lines, (std::vector<std::string_view>{"a", "b", "c", "d", "", "e"}));

@@ -4,6 +4,7 @@
 // state and decide nothing an operation could decide.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/dialogs.hpp"
@@ -33,6 +34,20 @@ public:
 
     void classify_unclassified_with_ai();
     void show_classification_confirmation(const ai::ReviewRows& rows);
+
+    // --- column sorting, selection and cell editing ----------------------------
+    /// The click command of the heading at display index `col_index`.
+    void sort_column(int col_index);
+    void select_column(int col_index);
+    /// A release of the first mouse button over the sheet. `heading` is the number
+    /// of the heading under the pointer, counting the row-number column's as 0 and
+    /// the display columns' from 1, or -1 when the pointer is not over a heading.
+    void on_column_click(int heading);
+    /// A double click on the shown cell at `row`, display column `column`: the text
+    /// to open the in-place editor with, or nothing when no editor opens.
+    std::optional<std::string> edit_cell(int row, int column);
+    /// The editor's commit (Return or losing the focus, once) with its text.
+    void commit_cell_edit(int row, int column, const std::string& text);
 
     /// Shows the information box for a command that does not exist yet.
     void not_available(const std::string& command_label);

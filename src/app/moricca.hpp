@@ -164,6 +164,23 @@ public:
     Outcome approve_classifications(const ai::ApprovedMap& approved);
     void add_shops_to_kamoku_file(const ai::ApprovedMap& approved);
 
+    // --- column sorting, selection and cell editing ----------------------------
+    /// A click on the heading at display index `col_index`: selects the column,
+    /// alternates the sort order when the column was sorted last (ascending first),
+    /// reorders the current dataset's stored rows stably and redraws. An account
+    /// column sorts by the computed account's lower-cased text, any other column by
+    /// its first same-named header's cells (numbers, then texts, then empty cells).
+    /// A failure (the error box "ソートエラー") leaves the rows as they were and the
+    /// sort column at none. Nothing happens without a current dataset.
+    Outcome sort_rows(int col_index);
+    /// Records the selected column and names it on the status line when it exists.
+    void select_column(int col_index);
+    /// Puts `text` into the current dataset's stored row `row` at the cell shown in
+    /// display column `column`, lengthening a short row with empty cells, and
+    /// redraws. An account column is never edited; a row past the end changes
+    /// nothing but is still redrawn.
+    void set_cell(std::size_t row, std::size_t column, std::string_view text);
+
     Console& console() { return console_; }
 
 private:

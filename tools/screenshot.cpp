@@ -48,6 +48,8 @@ public:
         return std::nullopt;
     }
     void show_review(const ai::ReviewRows&, ai::ApproveAction) override {}
+    void show_arrange_dialog(app::ArrangeAction) override {}
+    void show_overview_dialog(std::vector<datasets::OverviewLine>, app::MergeAction) override {}
 };
 
 bool save(QWidget& widget, const std::string& path) {

@@ -49,6 +49,16 @@ public:
     /// The editor's commit (Return or losing the focus, once) with its text.
     void commit_cell_edit(int row, int column, const std::string& text);
 
+    // --- dataset commands ------------------------------------------------------
+    void rename_dataset();
+    void delete_dataset();
+    /// Opens the arrange dialog; its apply button arranges the store.
+    void sort_datasets();
+
+    // --- overview and merged view ----------------------------------------------
+    /// Opens the overview; its merge button merges the selected datasets.
+    void show_all_datasets();
+
     /// Shows the information box for a command that does not exist yet.
     void not_available(const std::string& command_label);
 

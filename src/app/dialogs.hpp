@@ -13,6 +13,8 @@
 
 #include "ai/review.hpp"
 #include "app/outcome.hpp"
+#include "datasets/arrange.hpp"
+#include "datasets/merge.hpp"
 
 namespace moricca::app {
 
@@ -31,6 +33,12 @@ struct FileDialogRequest {
 /// Work run while a modal busy dialog is shown. It must return soon after
 /// `cancelled` becomes true.
 using BusyWork = std::function<void(const std::atomic<bool>& cancelled)>;
+
+/// What the arrange dialog's apply button does with the chosen order.
+using ArrangeAction = std::function<void(datasets::ArrangeOrder order)>;
+/// What the overview's merge button does with the selected dataset names (in the
+/// table's order); returns true when the dialog should close.
+using MergeAction = std::function<bool(const std::vector<std::string>& selected)>;
 
 class Dialogs {
 public:
@@ -61,6 +69,17 @@ public:
     /// called with the ticked rows when the user approves; it returns true when the
     /// dialog should close.
     virtual void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) = 0;
+
+    // --- arrange and overview dialogs ------------------------------------------
+    /// Shows the arrange dialog with its six orders, the first one chosen, and
+    /// returns at once. "適用" calls `apply` with the chosen order and closes the
+    /// dialog; "キャンセル" or the window's close button only close it.
+    virtual void show_arrange_dialog(ArrangeAction apply) = 0;
+    /// Shows the overview of `lines` and returns at once. The merge button calls
+    /// `merge` with the selected lines' names and closes the dialog when it returns
+    /// true; "閉じる" or the window's close button only close it.
+    virtual void show_overview_dialog(std::vector<datasets::OverviewLine> lines,
+                                      MergeAction merge) = 0;
 
     void show(const Message& message) { show_message(message.kind, message.title, message.text); }
     /// Shows the message an outcome carries, if any; returns whether it succeeded.

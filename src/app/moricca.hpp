@@ -16,6 +16,7 @@
 #include "ai/review.hpp"
 #include "app/outcome.hpp"
 #include "app/view.hpp"
+#include "datasets/arrange.hpp"
 #include "datasets/dataset.hpp"
 #include "datasets/statement_reader.hpp"
 #include "rules/rule_set.hpp"
@@ -180,6 +181,24 @@ public:
     /// redraws. An account column is never edited; a row past the end changes
     /// nothing but is still redrawn.
     void set_cell(std::size_t row, std::size_t column, std::string_view text);
+
+    // --- dataset commands ------------------------------------------------------
+    /// Renames the dataset `old_name` to `new_name`: the record moves to the end of
+    /// the store and becomes current under its new name. An empty or unchanged name
+    /// does nothing; a name in use is refused.
+    Outcome rename_dataset_to(const std::string& old_name, const std::string& new_name);
+    /// Deletes the current dataset and shows the first one left, or clears the sheet.
+    Outcome delete_current_dataset();
+    /// Rebuilds the store in `order`; the current dataset stays current, no redraw.
+    Outcome arrange_datasets(datasets::ArrangeOrder order);
+
+    // --- overview and merged view ------------------------------------------------
+    /// Builds the merged view of `names` (in that order), stores it under
+    /// "_統合ビュー" and shows it. An empty list does nothing.
+    Outcome merge_and_display_datasets(const std::vector<std::string>& names);
+    /// The overview's merge button: refuses an empty selection or names of several
+    /// companies, otherwise merges them in the overview's order.
+    Outcome merge_selected_datasets(std::vector<std::string> selected);
 
     Console& console() { return console_; }
 

@@ -208,6 +208,32 @@ TEST_F(SheetFixture, ReleaseOverAHeadingSelectsItsColumn) {
     }
 }
 
+// The sort state is the sheet's: only the selector resets it.
+TEST_F(SheetFixture, OnlyTheSelectorResetsTheSortColumn) {
+    dir.write("b.csv", "日付,摘要\n1,x\n");
+    show("a", {"日付", "摘要"}, {{"1", "x"}});
+    h.app.update_dataset_combo();
+    h.commands.sort_column(2);
+    h.commands.sort_column(2);
+
+    h.commands.load_csv_file(dir / "b.csv");
+    EXPECT_EQ(state().sort_column_index, 2);
+    EXPECT_EQ(h.app.sheet().headings, (Names{"科目", "日付", "摘要 ▼"}));
+    h.dialogs.text_answers.push_back("c");
+    h.commands.rename_dataset();
+    h.dialogs.yes_no_answers.push_back(true);
+    h.commands.delete_dataset();
+    EXPECT_EQ(state().sort_column_index, 2);
+
+    h.app.set_dataset_combo_text("a");
+    h.commands.on_dataset_change();
+    EXPECT_EQ(state().sort_column_index, -1);
+    EXPECT_EQ(state().sort_order, "desc");
+    // The next click on the column starts ascending again.
+    h.commands.sort_column(2);
+    EXPECT_EQ(state().sort_order, "asc");
+}
+
 TEST_F(SheetFixture, EditorOpensWithTheShownTextAndCommitsItUnchanged) {
     dir.write("kamoku.txt", "[食費=ヤマダ]\n");
     h.app.load_kamoku_file();

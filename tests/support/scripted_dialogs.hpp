@@ -28,6 +28,8 @@ public:
     std::vector<app::FileDialogRequest> file_requests;
     std::deque<bool> yes_no_answers;
     std::deque<std::optional<std::string>> text_answers;
+    /// The text each prompt was opened with.
+    std::vector<std::string> text_initials;
     std::deque<std::optional<std::filesystem::path>> open_answers;
     std::deque<std::optional<std::filesystem::path>> save_answers;
     ai::ReviewRows review_rows;
@@ -49,8 +51,9 @@ public:
         return answer;
     }
     std::optional<std::string> ask_text(const std::string& title, const std::string& text,
-                                        const std::string&) override {
+                                        const std::string& initial) override {
         questions.push_back({title, text});
+        text_initials.push_back(initial);
         if (text_answers.empty()) throw std::logic_error("unexpected prompt: " + text);
         auto answer = text_answers.front();
         text_answers.pop_front();
@@ -79,6 +82,26 @@ public:
         ++reviews_shown;
         review_rows = rows;
         approve = std::move(action);
+    }
+
+    // --- arrange and overview dialogs ------------------------------------------
+    /// The apply action of the arrange dialog last shown.
+    app::ArrangeAction arrange_apply;
+    int arranges_shown = 0;
+    /// The lines and merge action of the overview last shown.
+    std::vector<datasets::OverviewLine> overview_lines;
+    app::MergeAction overview_merge;
+    int overviews_shown = 0;
+
+    void show_arrange_dialog(app::ArrangeAction apply) override {
+        ++arranges_shown;
+        arrange_apply = std::move(apply);
+    }
+    void show_overview_dialog(std::vector<datasets::OverviewLine> lines,
+                              app::MergeAction merge) override {
+        ++overviews_shown;
+        overview_lines = std::move(lines);
+        overview_merge = std::move(merge);
     }
 };
 

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "ai/gui/review_dialog.hpp"
+#include "app/gui/arrange_dialog.hpp"
 #include "app/gui/busy_dialog.hpp"
+#include "app/gui/overview_dialog.hpp"
 #include "widgets/text.hpp"
 
 namespace moricca::app::gui {
@@ -120,6 +122,18 @@ void QtDialogs::run_busy(const std::string& text, const BusyWork& work) {
 
 void QtDialogs::show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) {
     auto* dialog = new ai::gui::ReviewDialog(rows, std::move(approve), main_window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void QtDialogs::show_arrange_dialog(ArrangeAction apply) {
+    auto* dialog = new ArrangeDialog(std::move(apply), main_window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void QtDialogs::show_overview_dialog(std::vector<datasets::OverviewLine> lines, MergeAction merge) {
+    auto* dialog = new OverviewDialog(std::move(lines), std::move(merge), main_window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }

@@ -23,6 +23,11 @@ public:
     void run_busy(const std::string& text, const BusyWork& work) override;
     void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) override;
 
+    // --- arrange and overview dialogs ------------------------------------------
+    void show_arrange_dialog(ArrangeAction apply) override;
+    void show_overview_dialog(std::vector<datasets::OverviewLine> lines,
+                              MergeAction merge) override;
+
     /// The window a new box belongs to.
     QWidget* owner() const;
 

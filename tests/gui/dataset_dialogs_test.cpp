@@ -1,0 +1,184 @@
+// The arrange and overview dialogs as widgets, and the dataset commands driven end
+// to end through the window's buttons, the Qt dialogs and their own buttons.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <memory>
+#include <sstream>
+
+#include "app/gui/arrange_dialog.hpp"
+#include "app/gui/main_window.hpp"
+#include "app/gui/overview_dialog.hpp"
+#include "app/gui/qt_dialogs.hpp"
+#include "app/gui/sheet_model.hpp"
+#include "gui/gui_support.hpp"
+#include "support/rows.hpp"
+#include "support/scripted_dialogs.hpp"
+
+namespace moricca::app::gui {
+namespace {
+
+using datasets::ArrangeOrder;
+using datasets::OverviewLine;
+using testing::TempDir;
+using testing::when_modal;
+using Names = std::vector<std::string>;
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+template <class T>
+T* open_dialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<T*>(widget); dialog && dialog->isVisible()) return dialog;
+    return nullptr;
+}
+
+std::string style_of(QPushButton* button) { return button->styleSheet().toStdString(); }
+
+TEST(ArrangeDialog, LayoutLabelsAndButtons) {
+    ArrangeDialog dialog([](ArrangeOrder) {});
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "データセット整頓");
+    EXPECT_EQ(dialog.size(), QSize(400, 250));
+    EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+
+    QLabel* label = dialog.findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), "整頓方法を選択してください:");
+    EXPECT_EQ(label->font().pointSize(), 10);
+    EXPECT_TRUE(label->font().bold());
+
+    Names labels;
+    for (QRadioButton* button : dialog.radio_buttons())
+        labels.push_back(button->text().toStdString());
+    EXPECT_EQ(labels, (Names{"名前順（昇順 A→Z）", "名前順（降順 Z→A）",
+                             "作成日時順（古い→新しい）", "作成日時順（新しい→古い）",
+                             "行数順（少ない→多い）", "行数順（多い→少ない）"}));
+    EXPECT_TRUE(dialog.radio_buttons().front()->isChecked());
+    EXPECT_EQ(dialog.chosen(), ArrangeOrder::name);
+    dialog.radio_buttons()[5]->setChecked(true);
+    EXPECT_FALSE(dialog.radio_buttons().front()->isChecked());
+    EXPECT_EQ(dialog.chosen(), ArrangeOrder::rows_desc);
+
+    EXPECT_EQ(dialog.apply_button()->text().toStdString(), "適用");
+    EXPECT_EQ(dialog.cancel_button()->text().toStdString(), "キャンセル");
+    EXPECT_NE(style_of(dialog.apply_button()).find("#27ae60"), std::string::npos);
+    EXPECT_NE(style_of(dialog.cancel_button()).find("#95a5a6"), std::string::npos);
+    EXPECT_NE(style_of(dialog.apply_button()).find("20px"), std::string::npos);
+}
+
+TEST(ArrangeDialog, ApplyHandsOverTheChoiceAndCancelDoesNot) {
+    std::vector<ArrangeOrder> applied;
+    {
+        ArrangeDialog dialog([&](ArrangeOrder order) { applied.push_back(order); });
+        dialog.show();
+        dialog.radio_buttons()[3]->click();
+        dialog.apply_button()->click();
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    {
+        ArrangeDialog dialog([&](ArrangeOrder order) { applied.push_back(order); });
+        dialog.show();
+        dialog.radio_buttons()[1]->click();
+        dialog.cancel_button()->click();
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_EQ(applied, (std::vector<ArrangeOrder>{ArrangeOrder::date_desc}));
+}
+
+TEST(OverviewDialog, ColumnsLinesAndSelection) {
+    OverviewDialog dialog({{"a", 12, 3, "2024-05-01 12:34:56"}, {"b", 0, 0, ""}},
+                          [](const Names&) { return false; });
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "全データセットの概要");
+    EXPECT_EQ(dialog.size(), QSize(650, 450));
+    EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+    QLabel* label = dialog.findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(),
+              "統合したいデータセットを選択してください (Ctrl/Shiftで複数選択)");
+
+    QTableWidget* table = dialog.table();
+    ASSERT_EQ(table->columnCount(), 4);
+    ASSERT_EQ(table->rowCount(), 2);
+    struct Column {
+        const char* heading;
+        int width;
+        Qt::Alignment alignment;
+    };
+    const Column columns[] = {{"データセット名", 200, Qt::AlignLeft},
+                              {"行数", 80, Qt::AlignRight},
+                              {"列数", 80, Qt::AlignRight},
+                              {"作成日時", 200, Qt::AlignLeft}};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(table->horizontalHeaderItem(c)->text().toStdString(), columns[c].heading);
+        EXPECT_EQ(table->columnWidth(c), columns[c].width);
+        auto alignment = Qt::Alignment(table->item(0, c)->textAlignment());
+        EXPECT_EQ(alignment & Qt::AlignHorizontal_Mask, columns[c].alignment) << c;
+    }
+    Names first_line;
+    for (int c = 0; c < 4; ++c) first_line.push_back(table->item(0, c)->text().toStdString());
+    EXPECT_EQ(first_line, (Names{"a", "12", "3", "2024-05-01 12:34:56"}));
+    EXPECT_TRUE(table->verticalHeader()->isHidden());
+    EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), 30);
+    EXPECT_EQ(table->font().pointSize(), 11);
+    EXPECT_TRUE(table->horizontalHeader()->font().bold());
+    EXPECT_EQ(table->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(table->selectionBehavior(), QAbstractItemView::SelectRows);
+
+    EXPECT_EQ(dialog.merge_button()->text().toStdString(), "選択したデータを統合表示");
+    EXPECT_EQ(dialog.close_button()->text().toStdString(), "閉じる");
+    EXPECT_NE(style_of(dialog.merge_button()).find("#16a085"), std::string::npos);
+    EXPECT_NE(style_of(dialog.close_button()).find("#95a5a6"), std::string::npos);
+
+    // Clicks select one line, Ctrl-clicks add lines; names come in table order.
+    dialog.show();
+    settle();
+    auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QRect cell = table->visualItemRect(table->item(row, 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, cell.center());
+    };
+    click(1, {});
+    EXPECT_EQ(dialog.selected_names(), (Names{"b"}));
+    click(0, Qt::ControlModifier);
+    EXPECT_EQ(dialog.selected_names(), (Names{"a", "b"}));
+    click(1, Qt::ControlModifier);
+    EXPECT_EQ(dialog.selected_names(), (Names{"a"}));
+}
+
+TEST(OverviewDialog, MergeClosesOnlyWhenTheActionSaysSo) {
+    std::vector<Names> calls;
+    bool close = false;
+    OverviewDialog dialog({{"a", 1, 1, ""}, {"b", 1, 1, ""}}, [&](const Names& selected) {
+        calls.push_back(selected);
+        return close;
+    });
+    dialog.show();
+    dialog.merge_button()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.table()->selectAll();
+    close = true;
+    dialog.merge_button()->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(calls, (std::vector<Names>{{}, {"a", "b"}}));
+
+    dialog.show();
+    dialog.close_button()->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+}  // namespace
+}  // namespace moricca::app::gui

@@ -59,6 +59,9 @@ public:
     /// Opens the overview; its merge button merges the selected datasets.
     void show_all_datasets();
 
+    // --- rule file tidy-up -----------------------------------------------------
+    void cleanup_kamoku_file();
+
     /// Shows the information box for a command that does not exist yet.
     void not_available(const std::string& command_label);
 

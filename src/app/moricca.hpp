@@ -200,6 +200,13 @@ public:
     /// companies, otherwise merges them in the overview's order.
     Outcome merge_selected_datasets(std::vector<std::string> selected);
 
+    // --- rule file tidy-up -------------------------------------------------------
+    /// Refuses the tidy-up when there is no rule file (a warning box).
+    Outcome check_rule_file_for_tidy() const;
+    /// The tidy-up after the user has agreed: backup, re-read, rewrite, final pass,
+    /// re-read and redraw. A success carries the box "成功".
+    Outcome tidy_rule_file();
+
     Console& console() { return console_; }
 
 private:

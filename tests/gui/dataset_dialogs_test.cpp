@@ -180,5 +180,157 @@ TEST(OverviewDialog, MergeClosesOnlyWhenTheActionSaysSo) {
     EXPECT_EQ(calls.size(), 2u);
 }
 
+// The window with the real Qt dialogs: every box is answered from inside its loop.
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = std::make_unique<Moricca>(dir.path(), Console{out, err});
+        commands = std::make_unique<Commands>(*app, dialogs);
+        window = std::make_unique<MainWindow>(*commands);
+        dialogs.set_main_window(window.get());
+        window->show();
+        settle();
+    }
+    void TearDown() override {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<ArrangeDialog*>(widget) || qobject_cast<OverviewDialog*>(widget))
+                delete widget;
+        window.reset();
+        commands.reset();
+        app.reset();
+    }
+    void click_button(const char* text) {
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->text() == text) button->click();
+        settle();
+    }
+    void import(const std::string& name, const std::string& content) {
+        commands->load_csv_file(dir.write(name, content));
+    }
+    Names names() { return app->state().datasets.names(); }
+
+    TempDir dir;
+    std::ostringstream out;
+    std::ostringstream err;
+    QtDialogs dialogs;
+    std::unique_ptr<Moricca> app;
+    std::unique_ptr<Commands> commands;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(EndToEnd, ArrangeButtonOpensTheDialogWhoseApplyArranges) {
+    import("b.csv", "x\n1\n");
+    import("a.csv", "x\n1\n2\n");
+    import("c.csv", "x\n1\n2\n3\n");
+    click_button("整頓");
+    ArrangeDialog* dialog = open_dialog<ArrangeDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), window.get());
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    QPointer<ArrangeDialog> guard(dialog);
+    dialog->radio_buttons()[5]->click();
+    dialog->apply_button()->click();
+    settle();
+    EXPECT_FALSE(guard && guard->isVisible());
+    EXPECT_EQ(names(), (Names{"c", "a", "b"}));
+    EXPECT_EQ(window->dataset_combo()->itemText(0).toStdString(), "c");
+    EXPECT_EQ(window->dataset_combo()->currentText().toStdString(), "c");
+    EXPECT_EQ(window->status_label()->text().toStdString(), "データセットを整頓しました");
+}
+
+TEST_F(EndToEnd, OverviewMergesTheSelectionOrRefusesOverItself) {
+    import("abc_1.csv", "日付,金額\n1/1,100\n");
+    import("abc_2.csv", "日付,金額\n2/1,200\n");
+    import("xyz_1.csv", "日付,金額\n3/1,300\n");
+    click_button("全て表示");
+    OverviewDialog* dialog = open_dialog<OverviewDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QPointer<OverviewDialog> guard(dialog);
+    ASSERT_EQ(dialog->table()->rowCount(), 3);
+
+    // Nothing selected: a warning over the dialog, which stays open.
+    std::string warning;
+    QWidget* owner = nullptr;
+    when_modal<QMessageBox>([&](QMessageBox* box) {
+        warning = box->text().toStdString();
+        owner = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialog->merge_button()->click();
+    EXPECT_EQ(warning, "データセットが選択されていません。");
+    EXPECT_EQ(owner, dialog);
+    ASSERT_TRUE(guard && guard->isVisible());
+
+    // Two companies: an error, the dialog stays open.
+    dialog->table()->selectAll();
+    std::string error;
+    when_modal<QMessageBox>([&](QMessageBox* box) {
+        error = box->text().toStdString();
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialog->merge_button()->click();
+    EXPECT_EQ(error, "複数社の明細は同時に開けません。");
+    ASSERT_TRUE(guard && guard->isVisible());
+
+    dialog->table()->clearSelection();
+    dialog->table()->selectRow(1);
+    auto* selection = dialog->table()->selectionModel();
+    selection->select(dialog->table()->model()->index(0, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialog->merge_button()->click();
+    settle();
+    EXPECT_FALSE(guard && guard->isVisible());
+    EXPECT_EQ(app->state().current_dataset, "_統合ビュー");
+    EXPECT_EQ(window->dataset_combo()->currentText().toStdString(), "_統合ビュー");
+    EXPECT_EQ(window->sheet_model()->rowCount(), 2);
+    EXPECT_EQ(window->status_label()->text().toStdString(),
+              "「_統合ビュー」を表示中 (2個のデータを統合)");
+}
+
+TEST_F(EndToEnd, RenameAndDeleteThroughTheirPromptAndQuestion) {
+    import("a.csv", "x\n1\n");
+    import("b.csv", "x\n2\n");
+    std::string initial;
+    when_modal<QInputDialog>([&](QInputDialog* prompt) {
+        initial = prompt->textValue().toStdString();
+        prompt->setTextValue("新しい名前");
+        prompt->accept();
+    });
+    click_button("名前変更");
+    EXPECT_EQ(initial, "b");
+    EXPECT_EQ(names(), (Names{"a", "新しい名前"}));
+    EXPECT_EQ(window->dataset_combo()->currentText().toStdString(), "新しい名前");
+
+    std::string question;
+    when_modal<QMessageBox>([&](QMessageBox* box) {
+        question = box->text().toStdString();
+        box->button(QMessageBox::Yes)->click();
+    });
+    click_button("削除");
+    EXPECT_EQ(question, "「新しい名前」を削除しますか?");
+    EXPECT_EQ(names(), (Names{"a"}));
+    EXPECT_EQ(window->dataset_combo()->currentText().toStdString(), "a");
+    EXPECT_EQ(window->status_label()->text().toStdString(), "データセットを削除しました");
+}
+
+TEST_F(EndToEnd, TidyEntryAsksThenReportsSuccess) {
+    dir.write("kamoku.txt", "[食費=山田商店]\n[食費=青空書店]\n");
+    std::vector<std::string> boxes;
+    when_modal<QMessageBox>([&](QMessageBox* question) {
+        boxes.push_back(question->windowTitle().toStdString());
+        when_modal<QMessageBox>([&](QMessageBox* success) {
+            boxes.push_back(success->windowTitle().toStdString() + ": " +
+                            success->text().toStdString());
+            success->button(QMessageBox::Ok)->click();
+        });
+        question->button(QMessageBox::Yes)->click();
+    });
+    for (QAction* action : window->menuBar()->actions())
+        if (action->text() == "科目整頓") action->trigger();
+    EXPECT_EQ(boxes, (Names{"確認", "成功: kamoku.txt を整理・上書きしました。"}));
+    EXPECT_EQ(window->status_label()->text().toStdString(), "kamoku.txt を整理・上書きしました");
+    EXPECT_EQ(window->status_label()->palette().color(QPalette::Window), QColor("#d4edda"));
+}
+
 }  // namespace
 }  // namespace moricca::app::gui

@@ -135,7 +135,7 @@ void MainWindow::build_menu_bar() {
          {"選択列のCSVエクスポート", "現在のシートをエクスポート", "科目別集計のエクスポート"})
         add(exports, label, na(label));
     add(bar, "読み込み", [this] { commands_.reload_definition_files(); });
-    add(bar, "科目整頓", na("科目整頓"));
+    add(bar, "科目整頓", [this] { commands_.cleanup_kamoku_file(); });
 }
 
 QPushButton* MainWindow::command_button(const QString& text, const char* background,
@@ -164,16 +164,12 @@ QWidget* MainWindow::build_dataset_toolbar() {
         });
     });
     layout->addWidget(dataset_combo_);
-    struct Entry {
-        const char* text;
-        const char* background;
-    };
-    for (Entry entry : {Entry{"名前変更", "#3498db"}, Entry{"削除", "#e74c3c"},
-                        Entry{"整頓", "#f39c12"}, Entry{"全て表示", "#16a085"}}) {
-        std::string label = entry.text;
-        layout->addWidget(command_button(entry.text, entry.background,
-                                         [this, label] { commands_.not_available(label); }));
-    }
+    layout->addWidget(
+        command_button("名前変更", "#3498db", [this] { commands_.rename_dataset(); }));
+    layout->addWidget(command_button("削除", "#e74c3c", [this] { commands_.delete_dataset(); }));
+    layout->addWidget(command_button("整頓", "#f39c12", [this] { commands_.sort_datasets(); }));
+    layout->addWidget(
+        command_button("全て表示", "#16a085", [this] { commands_.show_all_datasets(); }));
     layout->addStretch(1);
     return band;
 }
@@ -234,12 +230,24 @@ QWidget* MainWindow::build_sheet_area() {
     layout->addWidget(sheet_view_);
 
     connect(sheet_view_, &SheetView::csv_files_dropped, this, &MainWindow::import_dropped);
-    connect(sheet_view_, &SheetView::heading_clicked, this, [this](int) {
-        run_command("並べ替え", [this] { commands_.not_available("並べ替え"); });
+    connect(sheet_view_, &SheetView::heading_clicked, this, [this](int column) {
+        run_command("並べ替え", [this, column] { commands_.sort_column(column); });
     });
-    connect(sheet_view_, &SheetView::cell_double_clicked, this, [this](int, int) {
-        run_command("セルの編集", [this] { commands_.not_available("セルの編集"); });
+    connect(sheet_view_, &SheetView::column_released, this, [this](int heading) {
+        run_command("列の選択", [this, heading] { commands_.on_column_click(heading); });
     });
+    connect(sheet_view_, &SheetView::cell_double_clicked, this, [this](int row, int column) {
+        run_command("セルの編集", [this, row, column] {
+            if (std::optional<std::string> text = commands_.edit_cell(row, column))
+                sheet_view_->open_cell_editor(row, column, qt_text(*text));
+        });
+    });
+    connect(sheet_view_, &SheetView::cell_edited, this,
+            [this](int row, int column, const QString& text) {
+                run_command("セルの編集", [this, row, column, &text] {
+                    commands_.commit_cell_edit(row, column, text.toStdString());
+                });
+            });
     return area;
 }
 

@@ -285,6 +285,26 @@ TEST_F(SheetFixture, CommitSetsTheStoredCellAndRedraws) {
     }
 }
 
+// Project records may have ragged or empty rows, or no headers at all.
+TEST_F(SheetFixture, RaggedEmptyAndHeaderlessDatasetsSortAndEditWithoutFault) {
+    show("ragged", {"a", "b"}, {{}, {"2", "x", "余分"}, {"1"}});
+    h.commands.sort_column(2);
+    EXPECT_EQ(rows_of(record("ragged").data), (Rows{{"2", "x", "余分"}, {}, {"1"}}));
+    h.commands.sort_column(1);
+    EXPECT_EQ(rows_of(record("ragged").data), (Rows{{"1"}, {"2", "x", "余分"}, {}}));
+    h.commands.commit_cell_edit(2, 2, "y");
+    EXPECT_EQ(rows_of(record("ragged").data), (Rows{{"1"}, {"2", "x", "余分"}, {"", "y"}}));
+
+    show("bare", {}, {{"x"}, {}});
+    h.commands.sort_column(0);
+    EXPECT_EQ(h.commands.edit_cell(0, 0), "未分類");
+    EXPECT_EQ(h.commands.edit_cell(0, 1), std::nullopt);
+    h.commands.commit_cell_edit(0, 0, "z");
+    h.commands.commit_cell_edit(0, 1, "z");
+    EXPECT_EQ(rows_of(record("bare").data), (Rows{{"x"}, {}}));
+    EXPECT_TRUE(h.dialogs.messages.empty());
+}
+
 TEST_F(SheetFixture, AccountColumnsAndRowsPastTheEndAreNeverEdited) {
     for (const Names& headers : {Names{"日付", "摘要"}, Names{"日付", "科目"}}) {
         show("s", headers, {{"1", "食費"}});

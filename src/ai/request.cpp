@@ -31,10 +31,9 @@ ClassificationOutcome request_classifications(const ClassificationRequest& reque
                                       request.prompt, options);
         if (cancelled.load()) throw AiError(CANCELLED_TEXT);
         outcome.classifications = parse_classifications(outcome.raw);
-    } catch (const std::exception& e) {
-        outcome.error = redact(e.what(), secrets);
     } catch (...) {
-        outcome.error = "不明なエラー";
+        // Worded (and cleaned of keys) by the caller, which owns the user's texts.
+        outcome.failure = std::current_exception();
     }
     return outcome;
 }

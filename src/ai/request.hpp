@@ -4,6 +4,7 @@
 // on a worker thread.
 
 #include <atomic>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -30,8 +31,8 @@ struct ClassificationOutcome {
     std::string raw;
     /// The classifications object when everything succeeded.
     nlohmann::ordered_json classifications;
-    /// The failure text, already free of both keys.
-    std::optional<std::string> error;
+    /// The failure, when one happened; its text may still hold a key.
+    std::exception_ptr failure;
 };
 
 /// Routes by model prefix ("gemini", "gpt"; case-sensitive; any other name calls

@@ -89,8 +89,8 @@ void Commands::classify_unclassified_with_ai() {
                           [&request, &outcome](const std::atomic<bool>& cancelled) {
                               outcome = ai::request_classifications(request, cancelled);
                           });
-    } catch (const std::exception& e) {
-        outcome.error = e.what();
+    } catch (...) {
+        outcome.failure = std::current_exception();
     }
     Result<ai::ReviewRows> rows = app_.take_ai_answer(outcome);
     if (!rows) {

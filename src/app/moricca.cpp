@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "ai/client.hpp"
+#include "app/reasons.hpp"
 #include "rules/classify.hpp"
 #include "rules/keywords.hpp"
 
@@ -70,5 +71,11 @@ void Moricca::set_column_checked(std::size_t column, bool on) {
 }
 
 void Moricca::set_ai_model(std::string model) { state_.ai_model = std::move(model); }
+
+text::Warn Moricca::console_warning() {
+    return [this](std::string_view opening, const std::exception& failure) {
+        console_.out << opening << reason(failure) << std::endl;
+    };
+}
 
 }  // namespace moricca::app

@@ -19,6 +19,7 @@
 #include "datasets/dataset.hpp"
 #include "datasets/statement_reader.hpp"
 #include "rules/rule_set.hpp"
+#include "text/warnings.hpp"
 
 namespace moricca::testing {
 class AppAccess;
@@ -165,6 +166,8 @@ public:
     void add_shops_to_kamoku_file(const ai::ApprovedMap& approved);
 
     Console& console() { return console_; }
+    /// Writes a failure a step survives as a console line, in the user's words.
+    text::Warn console_warning();
 
 private:
     friend class testing::AppAccess;

@@ -1,9 +1,12 @@
 // moricca-cli: batch work over the same core as the window.
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
+#include <system_error>
 
 #include "app/app_dir.hpp"
+#include "app/reasons.hpp"
 #include "cli/commands.hpp"
 
 namespace moricca::cli {
@@ -40,6 +43,9 @@ int main(int argc, char** argv) {
         if (arg == "--dir") {
             if (i + 1 >= argc) return usage_error("--dir needs a folder");
             call.dir = argv[++i];
+            std::error_code error;
+            if (!std::filesystem::is_directory(call.dir, error))
+                return usage_error("--dir is not a folder: " + call.dir.string());
         } else {
             call.args.push_back(std::move(arg));
         }
@@ -47,7 +53,7 @@ int main(int argc, char** argv) {
     try {
         return command->second(call);
     } catch (const std::exception& e) {
-        std::cerr << e.what() << std::endl;
+        std::cerr << moricca::app::reason(e) << std::endl;
         return EXIT_FAILED;
     }
 }

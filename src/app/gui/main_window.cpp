@@ -16,6 +16,7 @@
 #include "app/gui/sheet_model.hpp"
 #include "app/gui/sheet_view.hpp"
 #include "app/gui/window_geometry.hpp"
+#include "app/reasons.hpp"
 #include "widgets/colours.hpp"
 #include "widgets/fonts.hpp"
 #include "widgets/text.hpp"
@@ -108,7 +109,7 @@ void MainWindow::run_command(const std::string& label, const std::function<void(
     try {
         command();
     } catch (const std::exception& error) {
-        app_.console().err << "コマンド「" << label << "」でエラー: " << error.what() << std::endl;
+        app_.console().err << "コマンド「" << label << "」でエラー: " << reason(error) << std::endl;
     } catch (...) {
         app_.console().err << "コマンド「" << label << "」でエラー" << std::endl;
     }

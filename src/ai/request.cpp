@@ -13,6 +13,12 @@ std::vector<std::string> secrets_of(const rules::ApiKeys& keys) {
 }
 }  // namespace
 
+std::string service_name(std::string_view model) {
+    if (model.starts_with("gemini")) return "Google (Gemini API)";
+    if (model.starts_with("gpt")) return "OpenAI (Chat Completions API)";
+    return {};
+}
+
 ClassificationOutcome request_classifications(const ClassificationRequest& request,
                                               const std::atomic<bool>& cancelled) {
     ClassificationOutcome outcome;

@@ -35,6 +35,11 @@ struct ClassificationOutcome {
     std::exception_ptr failure;
 };
 
+/// Who receives a request for `model` ("Google (Gemini API)", "OpenAI (Chat
+/// Completions API)"), routed as request_classifications routes it; empty for a
+/// model that no client serves.
+std::string service_name(std::string_view model);
+
 /// Routes by model prefix ("gemini", "gpt"; case-sensitive; any other name calls
 /// nothing), then finds and parses the JSON object of the answer. Never throws.
 ClassificationOutcome request_classifications(const ClassificationRequest& request,

@@ -26,6 +26,7 @@ struct FileDialogRequest {
     std::vector<FileType> types;
     std::string default_extension;  ///< ".moricca"; empty for none
     std::filesystem::path start_dir;
+    std::string file_name{};  ///< suggested name of a file to save; empty for none
 };
 
 /// Work run while a modal busy dialog is shown. It must return soon after

@@ -1,11 +1,13 @@
 // Renders the main window as the program builds it, optionally with CSV files
 // imported, into a PNG; runs without a display.
 //
-//   moricca-screenshot OUT.png [--dir DIR] [--bottom] [--review REVIEW.png] [CSV...]
+//   moricca-screenshot OUT.png [--dir DIR] [--bottom] [--review REVIEW.png]
+//                     [--totals TOTALS.png] [CSV...]
 //
 // --dir: the folder of definition files (default: the folder of this program).
 // --bottom: scrolls the sheet to its last row first.
 // --review: also renders the review dialog with a few sample rows.
+// --totals: also renders the totals dialog of the dataset shown last.
 
 #include <QApplication>
 #include <QImage>
@@ -19,6 +21,7 @@
 #include "app/app_dir.hpp"
 #include "app/gui/main_window.hpp"
 #include "app/gui/sheet_view.hpp"
+#include "app/gui/totals_dialog.hpp"
 #include "app/gui/translations.hpp"
 #include "app/moricca.hpp"
 
@@ -48,6 +51,9 @@ public:
         return std::nullopt;
     }
     void show_review(const ai::ReviewRows&, ai::ApproveAction) override {}
+    void show_kamoku_totals(const app::TotalsView& view) override { totals = view; }
+
+    std::optional<app::TotalsView> totals;
 };
 
 bool save(QWidget& widget, const std::string& path) {
@@ -76,7 +82,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr
             << "usage: moricca-screenshot OUT.png [--dir DIR] [--bottom] [--review REVIEW.png]"
-               " [CSV...]"
+               " [--totals TOTALS.png] [CSV...]"
             << std::endl;
         return 2;
     }
@@ -87,6 +93,7 @@ int main(int argc, char** argv) {
     std::string out = argv[1];
     std::filesystem::path dir = app::executable_dir();
     std::string review_out;
+    std::string totals_out;
     bool bottom = false;
     std::vector<std::filesystem::path> csv_files;
     for (int i = 2; i < argc; ++i) {
@@ -97,6 +104,8 @@ int main(int argc, char** argv) {
             bottom = true;
         else if (arg == "--review" && i + 1 < argc)
             review_out = argv[++i];
+        else if (arg == "--totals" && i + 1 < argc)
+            totals_out = argv[++i];
         else
             csv_files.emplace_back(arg);
     }
@@ -118,6 +127,13 @@ int main(int argc, char** argv) {
         ai::gui::ReviewDialog review(sample_review_rows(),
                                      [](const ai::ApprovedMap&) { return false; });
         if (!save(review, review_out)) return 1;
+    }
+
+    if (!totals_out.empty()) {
+        commands.show_kamoku_totals();
+        if (!dialogs.totals) return 1;
+        app::gui::TotalsDialog totals(*dialogs.totals);
+        if (!save(totals, totals_out)) return 1;
     }
     return 0;
 }

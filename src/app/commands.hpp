@@ -44,6 +44,8 @@ public:
     void export_current_csv();
     /// "科目別集計のエクスポート": the totals by account.
     void export_kamoku_summary_csv();
+    /// "科目別集計を表示": the totals in a dialog, as a table and a chart.
+    void show_kamoku_totals();
 
 private:
     void report_all(const std::vector<Message>& messages);

@@ -197,4 +197,13 @@ void Commands::export_kamoku_summary_csv() {
     export_csv(ExportKind::kamoku_summary, "科目別集計のエクスポート");
 }
 
+void Commands::show_kamoku_totals() {
+    Result<exports::Totals> totals = app_.kamoku_totals();
+    if (!totals) {
+        dialogs_.report(totals.outcome);
+        return;
+    }
+    dialogs_.show_kamoku_totals(app_.totals_view(*totals));
+}
+
 }  // namespace moricca::app

@@ -272,5 +272,43 @@ TEST_F(ExportFixture, AnExportOfADatasetTheSheetDoesNotShowYetRedrawsFirst) {
     EXPECT_EQ(h.app.sheet().dataset, h.state().datasets.find_shared("次"));
 }
 
+// --- the totals dialog ---------------------------------------------------------------
+
+TEST_F(ExportFixture, TotalsDialogShowsTheFilesTotalsWithSymbolsAndPaymentsLargestFirst) {
+    h.commands.show_kamoku_totals();
+    EXPECT_TRUE(h.dialogs.messages.empty());
+    ASSERT_EQ(h.dialogs.totals_shown.size(), 1u);
+    const TotalsView& view = h.dialogs.totals_shown[0];
+    using Row = std::vector<std::string>;
+    EXPECT_EQ(view.title, "科目別集計 - 4月明細");
+    EXPECT_EQ(view.headings, (Row{"科目", "区分", "件数", "支出合計", "収入合計", "差引"}));
+    EXPECT_EQ(view.rows, (std::vector<Row>{
+                             {"📡 通信費", "支出", "1", "5280", "0", "-5280"},
+                             {"🍴 食費", "支出", "2", "1200", "0", "-1200"},
+                             {"💰 売上高", "収入", "1", "0", "50000", "50000"},
+                             {"未分類", "未分類", "2", "3400", "0", "-3400"},
+                             {"・ カード引落", "集計外", "1", "30000", "0", "-30000"},
+                             {"合計", "", "6", "9880", "50000", "40120"},
+                         }));
+    // Accounts outside the totals and accounts without payments have no bar.
+    EXPECT_EQ(view.payment_bars, (std::vector<TotalsView::Bar>{
+                                     {"📡 通信費", 5280}, {"未分類", 3400}, {"🍴 食費", 1200}}));
+    EXPECT_EQ(view.note, "(inf・nanと読めるセル1個は集計に含めていません)");
+    EXPECT_TRUE(h.dialogs.file_requests.empty());
+}
+
+TEST_F(ExportFixture, TotalsDialogWarnsAsTheSummaryExportDoes) {
+    h.state().payment_keywords = {"引出"};
+    h.state().income_keywords = {"預入"};
+    h.commands.show_kamoku_totals();
+    h.state().current_dataset.reset();
+    h.commands.show_kamoku_totals();
+    ASSERT_EQ(h.dialogs.messages.size(), 2u);
+    EXPECT_EQ(h.dialogs.messages[0].kind, MessageKind::warning);
+    EXPECT_NE(h.dialogs.messages[0].text.find("「引出」"), std::string::npos);
+    EXPECT_EQ(h.dialogs.messages[1].text, "データセットが選択されていません");
+    EXPECT_TRUE(h.dialogs.totals_shown.empty());
+}
+
 }  // namespace
 }  // namespace moricca::app

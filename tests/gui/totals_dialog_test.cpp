@@ -80,6 +80,7 @@ TEST(TotalsDialog, ChartHasOneBarPerAccountWithTheLargestOnTop) {
     auto* categories = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).front());
     ASSERT_NE(categories, nullptr);
     EXPECT_EQ(categories->categories(), (QStringList{"🍴 食費", "未分類", "📡 通信費"}));
+    EXPECT_TRUE(series->isLabelsVisible());
 
     dialog.resize(1150, 680);
     dialog.show();

@@ -99,6 +99,7 @@ QTableWidget* TotalsDialog::build_table(const TotalsView& view) {
         }
     }
     table_->resizeColumnsToContents();
+    table_->setCurrentItem(nullptr);
     for (int c = 0; c < columns; ++c) table_->setColumnWidth(c, table_->columnWidth(c) + 16);
     int width = table_->frameWidth() * 2;
     for (int c = 0; c < columns; ++c) width += table_->columnWidth(c);
@@ -125,6 +126,12 @@ QWidget* TotalsDialog::build_chart(const TotalsView& view) {
     auto* series = new QHorizontalBarSeries;
     series->append(set);
     series->setBarWidth(0.7);
+    // Each bar carries its amount; fifteen digits write whole amounts without an exponent.
+    series->setLabelsVisible(true);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    series->setLabelsPrecision(15);
+    set->setLabelColor(Qt::black);
+    set->setLabelFont(arial(9));
 
     auto* chart = new QChart;
     chart->addSeries(series);
@@ -144,7 +151,8 @@ QWidget* TotalsDialog::build_chart(const TotalsView& view) {
     amounts->setLabelFormat("%.0f");
     amounts->setLabelsFont(arial(9));
     amounts->setMin(0);
-    amounts->setMax(view.payment_bars.front().amount);
+    // Room beyond the largest bar for its amount.
+    amounts->setMax(view.payment_bars.front().amount * 1.15);
     amounts->applyNiceNumbers();
     chart->addAxis(amounts, Qt::AlignBottom);
     series->attachAxis(amounts);

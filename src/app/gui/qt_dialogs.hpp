@@ -25,6 +25,7 @@ public:
     std::vector<std::filesystem::path> ask_open_files(const FileDialogRequest& request) override;
     void run_busy(const std::string& text, const BusyWork& work) override;
     void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) override;
+    void show_kamoku_totals(const TotalsView& view) override;
 
     /// The window a new box belongs to.
     QWidget* owner() const;

@@ -153,6 +153,13 @@ std::string guarded(const std::string& key, const ClientOptions& options, Work w
     secrets.push_back(key);
     try {
         return work(secrets);
+    } catch (const HttpError& e) {
+        // A status failure carries no text of the reply; any other names no key.
+        if (e.status() != 0) throw;
+        throw HttpError(redact(e.what(), secrets));
+    } catch (const Json::exception&) {
+        // Said by where the reply broke, never by quoting it.
+        throw;
     } catch (const std::exception& e) {
         throw AiError(redact(e.what(), secrets));
     }

@@ -74,46 +74,7 @@ struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-const char* reason_phrase(long status) {
-    static constexpr std::pair<long, const char*> PHRASES[] = {
-        {400, "Bad Request"},
-        {401, "Unauthorized"},
-        {402, "Payment Required"},
-        {403, "Forbidden"},
-        {404, "Not Found"},
-        {405, "Method Not Allowed"},
-        {406, "Not Acceptable"},
-        {408, "Request Timeout"},
-        {409, "Conflict"},
-        {410, "Gone"},
-        {411, "Length Required"},
-        {413, "Payload Too Large"},
-        {414, "URI Too Long"},
-        {415, "Unsupported Media Type"},
-        {422, "Unprocessable Entity"},
-        {429, "Too Many Requests"},
-        {500, "Internal Server Error"},
-        {501, "Not Implemented"},
-        {502, "Bad Gateway"},
-        {503, "Service Unavailable"},
-        {504, "Gateway Timeout"},
-    };
-    for (const auto& [code, phrase] : PHRASES)
-        if (code == status) return phrase;
-    return "";
-}
-
 }  // namespace
-
-std::string status_error_text(long status, std::string_view url) {
-    std::string text = std::to_string(status);
-    text += status < 500 ? " Client Error" : " Server Error";
-    std::string reason = reason_phrase(status);
-    if (!reason.empty()) text += ": " + reason;
-    text += " for url: ";
-    text += url;
-    return text;
-}
 
 HttpReply https_post(const std::string& url, const std::vector<std::string>& headers,
                      std::string_view body, const HttpOptions& options) {
@@ -182,8 +143,7 @@ HttpReply https_post(const std::string& url, const std::vector<std::string>& hea
 
     HttpReply reply;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
-    if (reply.status >= 400 && reply.status <= 599)
-        throw HttpError(status_error_text(reply.status, url));
+    if (reply.status >= 400 && reply.status <= 599) throw HttpError(reply.status, url);
     reply.body = std::move(transfer.body);
     return reply;
 }

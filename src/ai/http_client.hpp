@@ -10,10 +10,23 @@
 
 namespace moricca::ai {
 
-/// A request that did not give a usable reply; what() describes why.
+/// A request that did not give a usable reply. A reply with an error status carries
+/// the status and the address (the user's text is made from them); any other
+/// failure carries its text in what().
 class HttpError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit HttpError(const std::string& text) : std::runtime_error(text) {}
+    HttpError(long status, std::string url)
+        : std::runtime_error("HTTP " + std::to_string(status) + ": " + url),
+          status_(status),
+          url_(std::move(url)) {}
+    /// The reply's status (400 to 599), or 0 when the failure was not a status.
+    long status() const { return status_; }
+    const std::string& url() const { return url_; }
+
+private:
+    long status_ = 0;
+    std::string url_;
 };
 
 /// The failure text of a request stopped through the cancel flag.
@@ -41,8 +54,5 @@ struct HttpReply {
 /// reply. Throws HttpError.
 HttpReply https_post(const std::string& url, const std::vector<std::string>& headers,
                      std::string_view body, const HttpOptions& options);
-
-/// The text a failed status gives, e.g. "401 Client Error: Unauthorized for url: {url}".
-std::string status_error_text(long status, std::string_view url);
 
 }  // namespace moricca::ai

@@ -137,11 +137,7 @@ std::string find_json_text(std::string_view raw) {
 Json parse_classifications(std::string_view raw) {
     std::string json_text = find_json_text(raw);
     Json value;
-    try {
-        value = Json::parse(json_text);
-    } catch (const Json::exception& e) {
-        throw AiError(e.what());
-    }
+    value = Json::parse(json_text);
     if (!value.is_object()) throw AiError("AIの応答のJSONがオブジェクトではありません");
     return value;
 }

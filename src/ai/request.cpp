@@ -13,6 +13,12 @@ std::vector<std::string> secrets_of(const rules::ApiKeys& keys) {
 }
 }  // namespace
 
+std::string service_name(std::string_view model) {
+    if (model.starts_with("gemini")) return "Google (Gemini API)";
+    if (model.starts_with("gpt")) return "OpenAI (Chat Completions API)";
+    return {};
+}
+
 ClassificationOutcome request_classifications(const ClassificationRequest& request,
                                               const std::atomic<bool>& cancelled) {
     ClassificationOutcome outcome;
@@ -31,10 +37,9 @@ ClassificationOutcome request_classifications(const ClassificationRequest& reque
                                       request.prompt, options);
         if (cancelled.load()) throw AiError(CANCELLED_TEXT);
         outcome.classifications = parse_classifications(outcome.raw);
-    } catch (const std::exception& e) {
-        outcome.error = redact(e.what(), secrets);
     } catch (...) {
-        outcome.error = "不明なエラー";
+        // Worded (and cleaned of keys) by the caller, which owns the user's texts.
+        outcome.failure = std::current_exception();
     }
     return outcome;
 }

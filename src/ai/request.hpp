@@ -4,6 +4,7 @@
 // on a worker thread.
 
 #include <atomic>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -30,9 +31,14 @@ struct ClassificationOutcome {
     std::string raw;
     /// The classifications object when everything succeeded.
     nlohmann::ordered_json classifications;
-    /// The failure text, already free of both keys.
-    std::optional<std::string> error;
+    /// The failure, when one happened; its text may still hold a key.
+    std::exception_ptr failure;
 };
+
+/// Who receives a request for `model` ("Google (Gemini API)", "OpenAI (Chat
+/// Completions API)"), routed as request_classifications routes it; empty for a
+/// model that no client serves.
+std::string service_name(std::string_view model);
 
 /// Routes by model prefix ("gemini", "gpt"; case-sensitive; any other name calls
 /// nothing), then finds and parses the JSON object of the answer. Never throws.

@@ -23,9 +23,7 @@ std::string skip_key(std::string_view s) {
 // The rule file's lines with CR LF and lone CR read as LF.
 std::string read_rule_text(const std::filesystem::path& path) {
     std::string bytes = text::read_file(path);
-    if (!text::is_valid_utf8(bytes))
-        throw text::FileError("'utf-8' codec can't decode the file: invalid UTF-8 in '" +
-                              path.string() + "'");
+    if (!text::is_valid_utf8(bytes)) throw text::FileError(text::FileError::Kind::not_utf8, path);
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -70,7 +68,7 @@ bool ends_inside_block(std::string_view rule_text) {
 
 void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet& current,
                          const ApprovedMap& approved, std::string_view timestamp,
-                         std::ostream& console) {
+                         std::ostream& console, const text::Warn& warn) {
     const std::filesystem::path rule_path = dir / RULE_FILE_NAME;
     std::string rule_text;
     std::optional<std::filesystem::path> backup_path;
@@ -87,7 +85,7 @@ void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet&
             backup_path = std::filesystem::absolute(backup, ignored);
             if (backup_path->empty()) backup_path = backup;
         } catch (const std::exception& e) {
-            console << "警告: バックアップファイルの作成に失敗: " << e.what() << std::endl;
+            warn("警告: バックアップファイルの作成に失敗: ", e);
         }
     }
 

@@ -9,6 +9,7 @@
 
 #include "ai/review.hpp"
 #include "rules/rule_set.hpp"
+#include "text/warnings.hpp"
 
 namespace moricca::ai {
 
@@ -20,12 +21,13 @@ inline constexpr const char* RULE_FILE_TITLE = "# Moricca 科目定義ファイ�
 /// `approved`, after a comment line stamped `timestamp`, leaving out every shop that
 /// a pattern of the same account in `current` already covers. Writes the backup
 /// kamoku.txt.backup first (a failure there is only a console line) and creates the
-/// rule file with its title line when it is missing. Console lines go to `console`.
+/// rule file with its title line when it is missing. Console lines go to `console`;
+/// a failure it survives goes to `warn`.
 /// Throws text::FileError when the rule file cannot be read, is not UTF-8 or cannot
 /// be written; the rule file is then unchanged.
 void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet& current,
                          const ApprovedMap& approved, std::string_view timestamp,
-                         std::ostream& console);
+                         std::ostream& console, const text::Warn& warn);
 
 /// The skip test: true when some pattern, with ASCII spaces and "{" removed, is
 /// non-empty and contains or is contained in the shop name treated the same way.

@@ -38,7 +38,8 @@ void Moricca::begin_ai_request() {
 }
 
 Result<ai::ReviewRows> Moricca::take_ai_answer(const ai::ClassificationOutcome& outcome) {
-    std::optional<std::string> error = outcome.error;
+    std::optional<std::string> error;
+    if (outcome.failure) error = reason(outcome.failure);
     if (!error) {
         try {
             return ai::build_review_rows(outcome.classifications);
@@ -76,7 +77,7 @@ Outcome Moricca::approve_classifications(const ai::ApprovedMap& approved) {
 
 void Moricca::add_shops_to_kamoku_file(const ai::ApprovedMap& approved) {
     ai::append_to_rule_file(state_.app_base_dir, state_.kamoku_data, approved,
-                            text::local_now("%Y-%m-%d %H:%M"), console_.out);
+                            text::local_now("%Y-%m-%d %H:%M"), console_.out, console_warning());
 }
 
 }  // namespace moricca::app

@@ -32,6 +32,15 @@ public:
     void open_project();
     void save_project();
 
+    // --- unsaved work and recent projects --------------------------------------
+    /// Asks about unsaved work before it would be lost; true when the caller may go
+    /// on (nothing unsaved, saved, or discarded).
+    bool confirm_discard_changes();
+    /// Closing the window: true when it may close.
+    bool close_window();
+    /// Opens a project file from the recent list; one that is gone leaves the list.
+    void open_recent_project(const std::filesystem::path& path);
+
     void classify_unclassified_with_ai();
     void show_classification_confirmation(const ai::ReviewRows& rows);
 
@@ -65,8 +74,22 @@ public:
     /// Shows the information box for a command that does not exist yet.
     void not_available(const std::string& command_label);
 
+    // --- exports ---
+    /// "選択列のCSVエクスポート": the columns whose check boxes are on.
+    void export_selected_columns_csv();
+    /// "現在のシートをエクスポート": the whole sheet.
+    void export_current_csv();
+    /// "科目別集計のエクスポート": the totals by account.
+    void export_kamoku_summary_csv();
+    /// "科目別集計を表示": the totals in a dialog, as a table and a chart.
+    void show_kamoku_totals();
+
 private:
     void report_all(const std::vector<Message>& messages);
+    /// Saves as the save command does; true when the store was written.
+    bool save_project_reporting();
+    /// Asks where to write an export (after its own checks) and writes it there.
+    void export_csv(ExportKind kind, const std::string& title);
 
     Moricca& app_;
     Dialogs& dialogs_;

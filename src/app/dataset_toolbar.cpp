@@ -18,6 +18,7 @@ Outcome Moricca::rename_dataset_to(const std::string& old_name, const std::strin
         return Outcome::failure(message_of(check.refusal));
 
     state_.datasets.rename(old_name, new_name);
+    mark_changed();
     state_.current_dataset = new_name;
     update_dataset_combo();
     set_dataset_combo_text(new_name);
@@ -30,6 +31,7 @@ Outcome Moricca::delete_current_dataset() {
     if (auto refusal = datasets::check_current_dataset(state_.datasets, state_.current_dataset))
         return Outcome::failure(message_of(*refusal));
     state_.datasets.erase(*state_.current_dataset);
+    mark_changed();
     state_.current_dataset.reset();
     update_dataset_combo();
     if (!state_.datasets.empty()) {
@@ -52,6 +54,7 @@ Outcome Moricca::arrange_datasets(datasets::ArrangeOrder order) {
     if (auto refusal = datasets::check_arrange(state_.datasets))
         return Outcome::failure(message_of(*refusal));
     datasets::arrange_store(state_.datasets, order);
+    mark_changed();
     update_dataset_combo();
     const auto& current = state_.current_dataset;
     if (current && state_.datasets.contains(*current)) set_dataset_combo_text(*current);

@@ -16,6 +16,7 @@ Outcome Moricca::merge_and_display_datasets(const std::vector<std::string>& name
         datasets::merge_datasets(state_.datasets, names, text::iso_local_now());
     if (!merged) return Outcome::success();
     datasets::store_merged_view(state_.datasets, std::move(*merged));
+    mark_changed();
 
     const std::string view_name(datasets::MERGED_VIEW_NAME);
     update_dataset_combo();

@@ -1,7 +1,167 @@
 #include "app/reasons.hpp"
 
+#include <cerrno>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <utility>
+
+#include "ai/client.hpp"
+#include "ai/http_client.hpp"
+#include "datasets/csv_reader.hpp"
+#include "datasets/project_file.hpp"
+#include "text/files.hpp"
+
 namespace moricca::app {
 
-std::string reason(const std::exception& error) { return error.what(); }
+namespace {
+
+std::string quoted(const std::filesystem::path& path) { return "「" + path.string() + "」"; }
+
+std::string errno_reason(int error) {
+    switch (error) {
+        case ENOENT:
+            return "ファイルまたはフォルダーが見つかりません";
+        case EACCES:
+        case EPERM:
+            return "アクセスが許可されていません";
+        case EISDIR:
+            return "ファイルではなくフォルダーです";
+        case ENOTDIR:
+            return "パスの途中にフォルダーではないものがあります";
+        case ENOSPC:
+            return "ディスクの空き容量が足りません";
+        case EDQUOT:
+            return "ディスクの使用量の上限に達しています";
+        case EROFS:
+            return "読み取り専用の場所です";
+        case ENAMETOOLONG:
+            return "ファイル名が長すぎます";
+        case ELOOP:
+            return "シンボリックリンクが循環しているか、多すぎます";
+        case EIO:
+            return "ディスクの読み書きに失敗しました";
+        case EMFILE:
+        case ENFILE:
+            return "開いているファイルが多すぎます";
+        case ENOMEM:
+            return "メモリが足りません";
+        case EBUSY:
+        case ETXTBSY:
+            return "ファイルが使用中です";
+        case EEXIST:
+            return "同じ名前のファイルが既にあります";
+        case EXDEV:
+            return "別のディスクをまたいで置き換えられません";
+        case EINVAL:
+            return "この場所では扱えない操作です";
+        default:
+            return "システムエラー (番号 " + std::to_string(error) + ")";
+    }
+}
+
+std::string file_reason(const text::FileError& e) {
+    switch (e.kind()) {
+        case text::FileError::Kind::not_utf8:
+            if (e.line() == 0) return "UTF-8のテキストとして読めません: " + quoted(e.path());
+            return "UTF-8のテキストとして読めません (" + std::to_string(e.line()) +
+                   "行目, 先頭から" + std::to_string(e.byte()) + "バイト目): " + quoted(e.path());
+        case text::FileError::Kind::not_regular:
+            return "通常のファイルではありません: " + quoted(e.path());
+        case text::FileError::Kind::system:
+            break;
+    }
+    return errno_reason(e.error_number()) + ": " + quoted(e.path());
+}
+
+std::string status_phrase(long status) {
+    static const std::pair<long, const char*> PHRASES[] = {
+        {400, "リクエストが受け付けられませんでした"},
+        {401, "認証に失敗しました。APIキーを確認してください"},
+        {402, "支払いが必要です"},
+        {403, "アクセスが拒否されました"},
+        {404, "送信先が見つかりません。モデル名を確認してください"},
+        {408, "サーバーが待ちきれずに接続を切りました"},
+        {413, "送信する内容が大きすぎます"},
+        {429, "呼び出しが多すぎるか、利用の上限に達しています"},
+        {500, "サービスの内部でエラーが起きました"},
+        {502, "サービスの中継でエラーが起きました"},
+        {503, "サービスが一時的に利用できません"},
+        {504, "サービスの応答が間に合いませんでした"},
+    };
+    for (const auto& [code, phrase] : PHRASES)
+        if (code == status) return phrase;
+    return status < 500 ? "リクエストが受け付けられませんでした"
+                        : "サービスの側でエラーが起きました";
+}
+
+std::string project_reason(const datasets::ProjectError& e) {
+    using Problem = datasets::ProjectError::Problem;
+    const std::string name = "データセット「" + e.dataset() + "」";
+    switch (e.problem()) {
+        case Problem::byte_order_mark:
+            return "ファイルの先頭にバイト順マーク(BOM)があります";
+        case Problem::not_utf8:
+            return "UTF-8のテキストではありません";
+        case Problem::syntax:
+            return "JSONとして読めません (先頭から" + std::to_string(e.position()) + "バイト目)";
+        case Problem::top_not_object:
+            return "プロジェクトファイルの形式ではありません "
+                   "(全体がJSONオブジェクトではありません)";
+        case Problem::datasets_not_object:
+            return "\"datasets\" がJSONオブジェクトではありません";
+        case Problem::record_not_object:
+            return name + "がJSONオブジェクトではありません";
+        case Problem::headers_missing:
+            return name + "に \"headers\" がありません";
+        case Problem::headers_invalid:
+            return name + "の \"headers\" が文字列のリストではありません";
+        case Problem::data_missing:
+            return name + "に \"data\" がありません";
+        case Problem::data_invalid:
+            return name + "の \"data\" が文字列のリストのリストではありません";
+        case Problem::nested_too_deeply:
+            return name + "の「" + e.member() + "」の入れ子が深すぎます";
+        case Problem::name_not_utf8:
+            return "UTF-8ではないデータセット名があります";
+        case Problem::text_not_utf8:
+            return name + "にUTF-8ではないテキストがあります";
+    }
+    return "プロジェクトファイルを読めません";
+}
+
+}  // namespace
+
+std::string reason(const std::exception& error) {
+    if (const auto* file = dynamic_cast<const text::FileError*>(&error)) return file_reason(*file);
+    if (const auto* csv = dynamic_cast<const datasets::CsvError*>(&error))
+        return std::to_string(csv->limit()) + "文字を超える長さのセルがあります";
+    if (const auto* project = dynamic_cast<const datasets::ProjectError*>(&error))
+        return project_reason(*project);
+    if (const auto* http = dynamic_cast<const ai::HttpError*>(&error)) {
+        if (http->status() == 0) return http->what();
+        return "HTTP " + std::to_string(http->status()) + ": " + status_phrase(http->status()) +
+               " (" + http->url() + ")";
+    }
+    // The parser's own message quotes what it read, which can be a key; say only where.
+    if (const auto* json = dynamic_cast<const nlohmann::json::parse_error*>(&error))
+        return "JSONとして読めません (先頭から" + std::to_string(json->byte) + "バイト目)";
+    if (dynamic_cast<const nlohmann::json::exception*>(&error)) return "JSONとして扱えない内容です";
+    // The AI loop's own failures already carry the user's text.
+    if (dynamic_cast<const ai::AiError*>(&error)) return error.what();
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return "メモリが足りません";
+    if (dynamic_cast<const std::length_error*>(&error)) return "データが大きすぎて扱えません";
+    return std::string("予期しないエラーが発生しました (") + error.what() + ")";
+}
+
+std::string reason(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return reason(e);
+    } catch (...) {
+        return "不明なエラー";
+    }
+}
 
 }  // namespace moricca::app

@@ -10,5 +10,6 @@ namespace moricca::app {
 
 /// The user's text for a failure raised by the core.
 std::string reason(const std::exception& error);
+std::string reason(const std::exception_ptr& error);
 
 }  // namespace moricca::app

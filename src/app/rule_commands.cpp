@@ -129,19 +129,19 @@ void Moricca::load_kamoku_file() {
 
 Outcome Moricca::load_key_file() {
     const auto path = state_.app_base_dir / std::string(rules::KEY_FILE_NAME);
-    // The whole file is read and checked before any line is looked at, so a read
-    // or decoding failure comes before the first line: no key changes then.
-    DefinitionText file = read_definition_file(path);
-    if (file.kind == DefinitionText::Kind::absent) {
+    std::error_code ignored;
+    if (std::filesystem::status(path, ignored).type() == std::filesystem::file_type::not_found) {
         set_status("key.txtが見つかりません", StatusKind::error);
         return Outcome::success();
     }
-    if (file.kind == DefinitionText::Kind::failed) {
-        const std::string error = key_free_error(file.error, path, state_.api_keys);
+    try {
+        // Lines before a point where the file stops being UTF-8 are taken.
+        rules::read_key_file(path, state_.api_keys);
+    } catch (const text::FileError& e) {
+        const std::string error = key_free_error(reason(e), path, state_.api_keys);
         set_status("key.txtの読み込みエラー: " + error, StatusKind::error);
         return Outcome::failure("key.txtの読み込みに失敗: " + error);
     }
-    rules::apply_key_file(file.text, state_.api_keys);
     if (!state_.api_keys.openai.empty() || !state_.api_keys.gemini.empty())
         set_status("APIキーを読み込みました", StatusKind::success);
     else

@@ -21,10 +21,8 @@ namespace {
 // A rule file the user has made read-only stays as it is: the rewrite replaces the
 // file by renaming a new one over it, which its permission bits would not stop.
 void check_writable(const std::filesystem::path& path) {
-    if (::access(path.c_str(), W_OK) == 0) return;
-    const int error = errno;
-    throw text::FileError("[Errno " + std::to_string(error) + "] " + text::errno_text(error) +
-                          ": '" + path.string() + "'");
+    if (::access(path.c_str(), W_OK) != 0)
+        throw text::FileError(text::FileError::Kind::system, path, errno);
 }
 
 }  // namespace

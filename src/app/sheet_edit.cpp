@@ -1,7 +1,6 @@
 // Column sorting, column selection and in-place cell editing of the sheet.
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
@@ -88,9 +87,14 @@ Outcome Moricca::sort_rows(int col_index) {
     }
     const auto direction = state_.sort_order == "asc" ? datasets::SortDirection::ascending
                                                       : datasets::SortDirection::descending;
+    auto sort_error = [this](const std::string& error) {
+        state_.sort_column_index = -1;
+        return Outcome::failure(
+            {MessageKind::error, SORT_ERROR_TITLE, "ソート中にエラーが発生しました: " + error});
+    };
+    if (col_index < 0 || static_cast<std::size_t>(col_index) >= columns.size())
+        return sort_error("列 " + std::to_string(col_index) + " はありません");
     try {
-        if (col_index < 0 || static_cast<std::size_t>(col_index) >= columns.size())
-            throw std::out_of_range("列 " + std::to_string(col_index) + " はありません");
         const std::string& name = columns[static_cast<std::size_t>(col_index)];
         std::vector<std::size_t> order;
         if (name == ACCOUNT_HEADING) {
@@ -104,10 +108,9 @@ Outcome Moricca::sort_rows(int col_index) {
         // The rows change only once the whole order is known.
         record->data.reorder_rows(order);
     } catch (const std::exception& e) {
-        state_.sort_column_index = -1;
-        return Outcome::failure(
-            {MessageKind::error, SORT_ERROR_TITLE, "ソート中にエラーが発生しました: " + reason(e)});
+        return sort_error(reason(e));
     }
+    mark_changed();
     render_table();
     return Outcome::success();
 }
@@ -129,7 +132,10 @@ void Moricca::set_cell(std::size_t row, std::size_t column, std::string_view tex
     // With a computed account column in front, display column C shows dataset column C - 1.
     const bool own_account_column = columns.size() == record->headers.size();
     const std::size_t data_column = own_account_column ? column : column - 1;
-    if (row < record->data.row_count()) put_cell(record->data, row, data_column, text);
+    if (row < record->data.row_count()) {
+        put_cell(record->data, row, data_column, text);
+        mark_changed();
+    }
     render_table();
 }
 

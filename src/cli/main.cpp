@@ -1,9 +1,12 @@
 // moricca-cli: batch work over the same core as the window.
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
+#include <system_error>
 
 #include "app/app_dir.hpp"
+#include "app/reasons.hpp"
 #include "cli/commands.hpp"
 
 namespace moricca::cli {
@@ -15,10 +18,13 @@ int usage_error(const std::string& message) {
         << "       moricca-cli show INPUT [--dataset NAME] [--sort INDEX [--desc]] [--dir DIR]\n"
         << "       moricca-cli rules [--dir DIR]\n"
         << "       moricca-cli prompt INPUT [--dataset NAME] [--dir DIR]\n"
-        << "       moricca-cli ai INPUT --model MODEL [--dataset NAME] [--approve-all] [--dir "
-           "DIR]\n"
+        << "       moricca-cli ai INPUT --model MODEL [--dataset NAME] [--approve-all]"
+           " [--dir DIR]\n"
         << "       moricca-cli merge INPUT... [-o PROJECT] [--dir DIR]\n"
-        << "       moricca-cli tidy [--dir DIR]" << std::endl;
+        << "       moricca-cli tidy [--dir DIR]\n"
+        << "       moricca-cli export sheet|columns|summary INPUT [--dataset NAME] [--columns LIST]"
+           " [-o OUT] [--dir DIR]"
+        << std::endl;
     return EXIT_USAGE;
 }
 
@@ -27,8 +33,9 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
     using namespace moricca::cli;
     const std::map<std::string, int (*)(const Invocation&)> commands = {
-        {"import", run_import}, {"show", run_show},   {"rules", run_rules}, {"prompt", run_prompt},
-        {"ai", run_ai},         {"merge", run_merge}, {"tidy", run_tidy}};
+        {"import", run_import}, {"show", run_show},   {"rules", run_rules},
+        {"prompt", run_prompt}, {"ai", run_ai},       {"merge", run_merge},
+        {"tidy", run_tidy},     {"export", run_export}};
     if (argc < 2) return usage_error("no command given");
     auto command = commands.find(argv[1]);
     if (command == commands.end()) return usage_error(std::string("unknown command: ") + argv[1]);
@@ -40,6 +47,9 @@ int main(int argc, char** argv) {
         if (arg == "--dir") {
             if (i + 1 >= argc) return usage_error("--dir needs a folder");
             call.dir = argv[++i];
+            std::error_code error;
+            if (!std::filesystem::is_directory(call.dir, error))
+                return usage_error("--dir is not a folder: " + call.dir.string());
         } else {
             call.args.push_back(std::move(arg));
         }
@@ -47,7 +57,7 @@ int main(int argc, char** argv) {
     try {
         return command->second(call);
     } catch (const std::exception& e) {
-        std::cerr << e.what() << std::endl;
+        std::cerr << moricca::app::reason(e) << std::endl;
         return EXIT_FAILED;
     }
 }

@@ -78,8 +78,7 @@ void check_length(const char* text, std::size_t start, std::size_t length) {
     std::size_t chars = 0;
     for (std::size_t i = start; i < start + length; ++i)
         chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    if (chars > MAX_CELL_CHARS)
-        throw CsvError("a cell is longer than " + std::to_string(MAX_CELL_CHARS) + " characters");
+    if (chars > MAX_CELL_CHARS) throw CsvError(MAX_CELL_CHARS);
 }
 
 }  // namespace

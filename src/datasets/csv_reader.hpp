@@ -20,7 +20,14 @@ namespace moricca::datasets {
 /// A text the reader refuses; what() says why.
 class CsvError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    /// A cell longer than `limit` characters.
+    explicit CsvError(std::size_t limit)
+        : std::runtime_error("a cell is longer than " + std::to_string(limit) + " characters"),
+          limit_(limit) {}
+    std::size_t limit() const { return limit_; }
+
+private:
+    std::size_t limit_;
 };
 
 /// The longest cell the reader accepts, in characters.

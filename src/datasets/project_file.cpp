@@ -10,6 +10,51 @@
 namespace moricca::datasets {
 
 namespace {
+std::string describe(ProjectError::Problem problem, const std::string& dataset,
+                     const std::string& member, std::size_t position) {
+    using Problem = ProjectError::Problem;
+    const std::string name = "dataset \"" + dataset + "\"";
+    switch (problem) {
+        case Problem::byte_order_mark:
+            return "the file starts with a UTF-8 byte-order mark";
+        case Problem::not_utf8:
+            return "the file is not valid UTF-8 text";
+        case Problem::syntax:
+            return "parse error at byte " + std::to_string(position);
+        case Problem::top_not_object:
+            return "the top level is not an object";
+        case Problem::datasets_not_object:
+            return "\"datasets\" is not an object";
+        case Problem::record_not_object:
+            return name + " is not an object";
+        case Problem::headers_missing:
+            return name + ": \"headers\" is missing";
+        case Problem::headers_invalid:
+            return name + ": \"headers\" is not a list of texts";
+        case Problem::data_missing:
+            return name + ": \"data\" is missing";
+        case Problem::data_invalid:
+            return name + ": \"data\" is not a list of rows of texts";
+        case Problem::nested_too_deeply:
+            return name + ": member \"" + member + "\" is nested too deeply";
+        case Problem::name_not_utf8:
+            return "a dataset name is not valid UTF-8 text";
+        case Problem::text_not_utf8:
+            return name + " holds text that is not valid UTF-8";
+    }
+    return "unreadable project file";
+}
+}  // namespace
+
+ProjectError::ProjectError(Problem problem, std::string dataset, std::string member,
+                           std::size_t position)
+    : std::runtime_error(describe(problem, dataset, member, position)),
+      problem_(problem),
+      dataset_(std::move(dataset)),
+      member_(std::move(member)),
+      position_(position) {}
+
+namespace {
 constexpr std::string_view LINE_END = "\r\n";
 
 /// Thrown by the writer for a text that is not valid UTF-8; turned into a
@@ -214,12 +259,12 @@ std::string project_file_text(const Store& store, std::string_view saved_at) {
             try {
                 w.key(name);
             } catch (const InvalidText&) {
-                throw ProjectError("a dataset name is not valid UTF-8 text");
+                throw ProjectError(ProjectError::Problem::name_not_utf8);
             }
             try {
                 w.record(*d, 2);
             } catch (const InvalidText&) {
-                throw ProjectError("dataset \"" + name + "\" holds text that is not valid UTF-8");
+                throw ProjectError(ProjectError::Problem::text_not_utf8, name);
             }
         }
         w.newline(1);

@@ -10,10 +10,37 @@
 
 namespace moricca::datasets {
 
-/// A project file that cannot be read or written; what() is the reason shown to the user.
+/// A project file that cannot be read or written: what is wrong, and where. what()
+/// is a technical description for logs; the user's text is made from the fields.
 class ProjectError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Problem {
+        byte_order_mark,
+        not_utf8,
+        syntax,  ///< not JSON; position() is the byte where reading stopped
+        top_not_object,
+        datasets_not_object,
+        record_not_object,
+        headers_missing,
+        headers_invalid,
+        data_missing,
+        data_invalid,
+        nested_too_deeply,  ///< member() of dataset() nests deeper than the reader keeps
+        name_not_utf8,
+        text_not_utf8,
+    };
+    explicit ProjectError(Problem problem, std::string dataset = {}, std::string member = {},
+                          std::size_t position = 0);
+    Problem problem() const { return problem_; }
+    const std::string& dataset() const { return dataset_; }
+    const std::string& member() const { return member_; }
+    std::size_t position() const { return position_; }
+
+private:
+    Problem problem_;
+    std::string dataset_;
+    std::string member_;
+    std::size_t position_;
 };
 
 /// The value of the document's "version" member.

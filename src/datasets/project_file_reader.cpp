@@ -18,8 +18,6 @@ constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 /// would recurse without bound.
 constexpr std::size_t MAX_KEPT_DEPTH = 256;
 
-std::string quoted_name(std::string_view name) { return "\"" + std::string(name) + "\""; }
-
 /// Builds one JSON value from SAX events (a further member of a record).
 class ValueBuilder {
 public:
@@ -113,30 +111,25 @@ public:
     bool end_object() { return end(); }
     bool end_array() { return end(); }
 
-    bool parse_error(std::size_t, const std::string&, const Json::exception& e) {
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at ...": keep the readable part.
-        if (what.starts_with("[json.exception.")) {
-            std::size_t close = what.find("] ");
-            if (close != std::string::npos) what.erase(0, close + 2);
-        }
-        failure_ = what;
+    // The parser's message quotes what it read; only the position is kept.
+    bool parse_error(std::size_t position, const std::string&, const Json::exception&) {
+        failure_ = ProjectError(ProjectError::Problem::syntax, {}, {}, position);
         return false;
     }
 
     // --- result ----------------------------------------------------------------
     Store result() {
-        if (failure_) throw ProjectError(*failure_);
-        if (datasets_not_object_) throw ProjectError("\"datasets\" is not an object");
+        if (failure_) throw *failure_;
+        if (datasets_not_object_) throw ProjectError(ProjectError::Problem::datasets_not_object);
         for (const auto& [name, record] : store_) {
             auto error = errors_.find(name);
-            if (error != errors_.end()) throw ProjectError(error->second);
+            if (error != errors_.end()) throw error->second;
         }
         return std::move(store_);
     }
 
 private:
-    bool fail(std::string reason) {
+    bool fail(ProjectError reason) {
         failure_ = std::move(reason);
         return false;
     }
@@ -149,7 +142,9 @@ private:
         return true;
     }
 
-    void set_error(std::string error) { errors_[record_name_] = std::move(error); }
+    void set_error(ProjectError::Problem problem) {
+        errors_.insert_or_assign(record_name_, ProjectError(problem, record_name_));
+    }
 
     void bad_headers() {
         headers_ = State::invalid;
@@ -167,13 +162,12 @@ private:
     }
 
     void finish_record() {
-        std::string name = quoted_name(record_name_);
+        using Problem = ProjectError::Problem;
         if (headers_ != State::valid)
-            set_error("dataset " + name + ": \"headers\" is " +
-                      (headers_ == State::absent ? "missing" : "not a list of texts"));
+            set_error(headers_ == State::absent ? Problem::headers_missing
+                                                : Problem::headers_invalid);
         else if (data_ != State::valid)
-            set_error("dataset " + name + ": \"data\" is " +
-                      (data_ == State::absent ? "missing" : "not a list of rows of texts"));
+            set_error(data_ == State::absent ? Problem::data_missing : Problem::data_invalid);
         else
             errors_.erase(record_name_);
         store_.put(record_name_, std::move(record_));
@@ -182,7 +176,8 @@ private:
     /// A record that is not an object still takes its place, as a later duplicate
     /// would keep that place.
     void not_a_record() {
-        errors_[key_] = "dataset " + quoted_name(key_) + " is not an object";
+        errors_.insert_or_assign(key_,
+                                 ProjectError(ProjectError::Problem::record_not_object, key_));
         store_.put(key_, Dataset{});
     }
 
@@ -198,7 +193,7 @@ private:
             builder_->scalar(std::move(value));
             return true;
         }
-        if (frames_.empty()) return fail("the top level is not an object");
+        if (frames_.empty()) return fail(ProjectError(ProjectError::Problem::top_not_object));
         switch (frames_.back()) {
             case Frame::top:
                 if (key_ == "datasets") {
@@ -238,14 +233,14 @@ private:
         }
         if (builder_) {
             if (builder_->depth() >= MAX_KEPT_DEPTH)
-                return fail("dataset " + quoted_name(record_name_) + ": member " +
-                            quoted_name(key_) + " is nested too deeply");
+                return fail(
+                    ProjectError(ProjectError::Problem::nested_too_deeply, record_name_, key_));
             builder_->start(type);
             return true;
         }
         bool is_array = type == Json::value_t::array;
         if (frames_.empty()) {
-            if (is_array) return fail("the top level is not an object");
+            if (is_array) return fail(ProjectError(ProjectError::Problem::top_not_object));
             frames_.push_back(Frame::top);
             return true;
         }
@@ -346,9 +341,9 @@ private:
     std::string key_;
 
     Store store_;
-    std::map<std::string, std::string> errors_;
+    std::map<std::string, ProjectError> errors_;
     bool datasets_not_object_ = false;
-    std::optional<std::string> failure_;
+    std::optional<ProjectError> failure_;
 
     Dataset record_;
     std::string record_name_;
@@ -360,9 +355,8 @@ private:
 }  // namespace
 
 Store read_project_text(std::string_view bytes) {
-    if (bytes.starts_with(UTF8_BOM))
-        throw ProjectError("the file starts with a UTF-8 byte-order mark");
-    if (!text::is_valid_utf8(bytes)) throw ProjectError("the file is not valid UTF-8 text");
+    if (bytes.starts_with(UTF8_BOM)) throw ProjectError(ProjectError::Problem::byte_order_mark);
+    if (!text::is_valid_utf8(bytes)) throw ProjectError(ProjectError::Problem::not_utf8);
     ProjectReader reader;
     Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &reader);
     return reader.result();

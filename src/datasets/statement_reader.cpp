@@ -74,7 +74,7 @@ std::string read_statement_bytes(const std::filesystem::path& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return text::read_file(path);
     // A pipe would hold the window until a writer ends it; /dev/zero never ends.
-    if (!S_ISREG(st.st_mode)) throw text::FileError("not a regular file: '" + path.string() + "'");
+    if (!S_ISREG(st.st_mode)) throw text::FileError(text::FileError::Kind::not_regular, path);
 
     std::string bytes;
     auto expected = static_cast<std::size_t>(st.st_size);

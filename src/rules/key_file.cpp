@@ -82,9 +82,8 @@ std::optional<KeyFileBreak> apply_key_file_bytes(std::string_view bytes, ApiKeys
 void read_key_file(const std::filesystem::path& path, ApiKeys& keys) {
     const std::string bytes = text::read_file(path);
     if (auto where = apply_key_file_bytes(bytes, keys))
-        throw text::FileError("'" + path.string() + "' の" + std::to_string(where->line) +
-                              "行目 (先頭から" + std::to_string(where->offset + 1) +
-                              "バイト目) はUTF-8ではありません");
+        throw text::FileError(text::FileError::Kind::not_utf8, path)
+            .at(where->line, where->offset + 1);
 }
 
 std::string redact_keys(std::string message, std::string_view content) {

@@ -103,9 +103,7 @@ namespace {
 // read as LF.
 std::string read_rule_text(const std::filesystem::path& path) {
     std::string bytes = text::read_file(path);
-    if (!text::is_valid_utf8(bytes))
-        throw text::FileError("'utf-8' codec can't decode the file: invalid UTF-8 in '" +
-                              path.string() + "'");
+    if (!text::is_valid_utf8(bytes)) throw text::FileError(text::FileError::Kind::not_utf8, path);
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -16,9 +16,30 @@ namespace moricca::text {
 std::string errno_text(int error) { return std::strerror(error); }
 
 namespace {
-[[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int error) {
-    throw FileError("[Errno " + std::to_string(error) + "] " + errno_text(error) + ": '" +
-                    path.string() + "'" + (what.empty() ? "" : " (" + what + ")"));
+std::string describe(FileError::Kind kind, const std::filesystem::path& path, int error) {
+    switch (kind) {
+        case FileError::Kind::not_utf8:
+            return "not UTF-8: " + path.string();
+        case FileError::Kind::not_regular:
+            return "not a regular file: " + path.string();
+        case FileError::Kind::system:
+            break;
+    }
+    return errno_text(error) + ": " + path.string();
+}
+
+}  // namespace
+
+FileError::FileError(Kind kind, std::filesystem::path path, int error_number)
+    : std::runtime_error(describe(kind, path, error_number)),
+      kind_(kind),
+      path_(std::move(path)),
+      error_number_(error_number) {}
+
+namespace {
+
+[[noreturn]] void fail(const std::string&, const std::filesystem::path& path, int error) {
+    throw FileError(FileError::Kind::system, path, error);
 }
 
 class Fd {
@@ -65,9 +86,7 @@ std::string read_file(const std::filesystem::path& path) {
 
 std::string read_utf8_file(const std::filesystem::path& path) {
     std::string data = read_file(path);
-    if (!is_valid_utf8(data))
-        throw FileError("'utf-8' codec can't decode the file: invalid UTF-8 in '" + path.string() +
-                        "'");
+    if (!is_valid_utf8(data)) throw FileError(FileError::Kind::not_utf8, path);
     if (data.starts_with("\xEF\xBB\xBF")) data.erase(0, 3);
     return data;
 }
@@ -127,8 +146,7 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view conte
     struct stat old {};
     bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) fail("", path, EISDIR);
-    if (replacing && !S_ISREG(old.st_mode))
-        throw FileError("通常のファイルではないため書き込めません: '" + path.string() + "'");
+    if (replacing && !S_ISREG(old.st_mode)) throw FileError(FileError::Kind::not_regular, path);
 
     // A replacement starts private and gets the old file's owner and mode before any
     // byte is written; a new file gets the usual mode under the umask.

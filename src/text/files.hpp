@@ -8,10 +8,36 @@
 
 namespace moricca::text {
 
-/// A file operation that failed; what() is the system's own description.
+/// A file operation that failed: what kind of failure, on which path, and the
+/// system's error number for a failed call. what() is a technical description for
+/// logs; the user's text is made from the fields.
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        system,       ///< a system call failed with error_number()
+        not_utf8,     ///< the file is not valid UTF-8 text
+        not_regular,  ///< the path names a pipe, a device or the like
+    };
+    FileError(Kind kind, std::filesystem::path path, int error_number = 0);
+    Kind kind() const { return kind_; }
+    const std::filesystem::path& path() const { return path_; }
+    int error_number() const { return error_number_; }
+    /// Where a file that is not UTF-8 breaks: its line (from 1) and byte (from 1);
+    /// 0 when unknown.
+    std::size_t line() const { return line_; }
+    std::size_t byte() const { return byte_; }
+    FileError& at(std::size_t line, std::size_t byte) {
+        line_ = line;
+        byte_ = byte;
+        return *this;
+    }
+
+private:
+    Kind kind_;
+    std::filesystem::path path_;
+    int error_number_;
+    std::size_t line_ = 0;
+    std::size_t byte_ = 0;
 };
 
 /// Reads a whole file as bytes. Throws FileError for a missing, unreadable or

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ai/http_client.hpp"
+#include "app/reasons.hpp"
 #include "support/fake_service.hpp"
 
 namespace moricca::ai {
@@ -46,10 +47,11 @@ protected:
     // The failure text of `call`, which must fail.
     template <class Call>
     std::string failure_of(Call call) {
+        // What the user is shown of the failure.
         try {
             call();
-        } catch (const AiError& e) {
-            return e.what();
+        } catch (const std::exception& e) {
+            return app::reason(e);
         }
         ADD_FAILURE() << "the call did not fail";
         return {};
@@ -123,27 +125,30 @@ TEST_F(ClientTest, ModelNameCannotChangeThePath) {
 }
 
 TEST_F(ClientTest, ErrorStatusFailsOnTheStatusAloneAndHidesTheKeys) {
-    struct Case {
-        int status;
-        std::string expected_start;
+    // The failure carries the status and the address, never the reply's text.
+    auto status_failure = [](auto call) {
+        try {
+            call();
+        } catch (const HttpError& e) {
+            return std::make_pair(e.status(), e.url() + " " + e.what());
+        }
+        ADD_FAILURE() << "the call did not fail on its status";
+        return std::make_pair(0L, std::string());
     };
-    for (const Case& c :
-         std::vector<Case>{{400, "400 Client Error: Bad Request for url: "},
-                           {401, "401 Client Error: Unauthorized for url: "},
-                           {429, "429 Client Error: Too Many Requests for url: "},
-                           {500, "500 Server Error: Internal Server Error for url: "},
-                           {503, "503 Server Error: Service Unavailable for url: "},
-                           {599, "599 Server Error for url: "}}) {
-        service().reply(FakeReply(
-            R"({"error":{"message":"API key not valid: )" + GEMINI_KEY + "\"}}", c.status));
-        std::string text = failure_of([&] { gemini(); });
-        EXPECT_EQ(text, c.expected_start + service().base() +
-                            "/v1beta/models/gemini-2.5-flash:generateContent");
-        EXPECT_EQ(text.find("API key not valid"), std::string::npos);
-        expect_no_key(text);
+    for (int status : {400, 401, 429, 500, 503, 599}) {
+        service().reply(
+            FakeReply(R"({"error":{"message":"API key not valid: )" + GEMINI_KEY + "\"}}", status));
+        auto [gemini_status, gemini_text] = status_failure([&] { gemini(); });
+        EXPECT_EQ(gemini_status, status);
+        EXPECT_TRUE(gemini_text.starts_with(service().base() +
+                                            "/v1beta/models/gemini-2.5-flash:generateContent"))
+            << gemini_text;
+        EXPECT_EQ(gemini_text.find("API key not valid"), std::string::npos);
+        expect_no_key(gemini_text);
 
-        text = failure_of([&] { openai(); });
-        EXPECT_EQ(text, c.expected_start + service().base() + "/v1/chat/completions");
+        auto [openai_status, openai_text] = status_failure([&] { openai(); });
+        EXPECT_EQ(openai_status, status);
+        EXPECT_TRUE(openai_text.starts_with(service().base() + "/v1/chat/completions"));
     }
 }
 
@@ -245,13 +250,13 @@ TEST_F(ClientTest, OpenAiReplyShapes) {
     }
 }
 
-TEST_F(ClientTest, BodyThatIsNotJsonFailsWithTheReadersText) {
+TEST_F(ClientTest, BodyThatIsNotJsonFailsSayingWhereItBroke) {
     service().reply(FakeReply("<html>Bad Gateway</html>"));
     std::string text = failure_of([&] { gemini(); });
-    EXPECT_NE(text.find("parse_error"), std::string::npos) << text;
+    EXPECT_EQ(text, "JSONとして読めません (先頭から1バイト目)");
     service().reply(FakeReply(""));
     text = failure_of([&] { openai(); });
-    EXPECT_NE(text.find("parse_error"), std::string::npos) << text;
+    EXPECT_TRUE(text.starts_with("JSONとして読めません")) << text;
 }
 
 TEST_F(ClientTest, EchoedKeysAreHiddenInEveryFailureText) {
@@ -259,12 +264,15 @@ TEST_F(ClientTest, EchoedKeysAreHiddenInEveryFailureText) {
     for (const std::string& body :
          {R"({"echo":")" + GEMINI_KEY + R"(","other":")" + OPENAI_KEY + "\"}",
           R"({"error":{"message":"bad key )" + GEMINI_KEY + " " + OPENAI_KEY + "\"}}",
-          // A raw control character makes the reader quote the string read so far.
+          // A raw control character makes the reader's own message quote the key.
           "{\"a\":\"" + GEMINI_KEY + "\x01\"}"}) {
         service().reply(FakeReply(body));
         std::string text = failure_of([&] { gemini(); });
         expect_no_key(text);
-        EXPECT_NE(text.find("***"), std::string::npos) << text;
+        // A quoted reply shows where a key stood; a reader error quotes nothing.
+        if (!text.starts_with("JSONとして読めません")) {
+            EXPECT_NE(text.find("***"), std::string::npos) << text;
+        }
         text = failure_of([&] { openai(); });
         expect_no_key(text);
     }
@@ -379,14 +387,6 @@ TEST(Redact, AKeyThatContainsAnotherIsHiddenWholeInEitherOrder) {
     EXPECT_EQ(redact("a sk-secret-123 b", {"sk-secret-123", "sk-secret"}), "a *** b");
     EXPECT_EQ(redact("q=k%20y%20z&r=k%20y", {"k y", "k y z"}), "q=***&r=***");
     EXPECT_EQ(redact("q=k%20y%20z&r=k%20y", {"k y z", "k y"}), "q=***&r=***");
-}
-
-TEST(StatusErrorText, NamesStatusReasonAndAddress) {
-    EXPECT_EQ(status_error_text(404, "https://h/p"),
-              "404 Client Error: Not Found for url: https://h/p");
-    EXPECT_EQ(status_error_text(502, "https://h/p"),
-              "502 Server Error: Bad Gateway for url: https://h/p");
-    EXPECT_EQ(status_error_text(499, "https://h/p"), "499 Client Error for url: https://h/p");
 }
 
 }  // namespace

@@ -118,12 +118,12 @@ TEST(ParseClassifications, OrderAndRepeatedShops) {
     EXPECT_EQ(it.key(), "A店");
 }
 
-TEST(ParseClassifications, SyntaxErrorGivesTheReadersText) {
+TEST(ParseClassifications, SyntaxErrorIsTheReadersErrorWithItsPosition) {
     try {
         parse_classifications("{\"a\": }");
         FAIL();
-    } catch (const AiError& e) {
-        EXPECT_NE(std::string(e.what()).find("parse_error"), std::string::npos) << e.what();
+    } catch (const nlohmann::json::parse_error& e) {
+        EXPECT_EQ(e.byte, 7u);
     }
     try {
         parse_classifications("no json");

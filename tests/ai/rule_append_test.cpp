@@ -12,6 +12,13 @@
 namespace moricca::ai {
 namespace {
 
+// Failures the append survives, written with their technical text.
+text::Warn warn_to(std::ostream& console) {
+    return [&console](std::string_view opening, const std::exception& failure) {
+        console << opening << failure.what() << std::endl;
+    };
+}
+
 using testing::slurp;
 using testing::TempDir;
 
@@ -38,7 +45,7 @@ struct Append {
     std::filesystem::path rule_file() const { return dir / "kamoku.txt"; }
     std::filesystem::path backup() const { return dir / "kamoku.txt.backup"; }
     void run(const rules::RuleSet& current, const ApprovedMap& pairs) {
-        append_to_rule_file(dir.path(), current, pairs, STAMP, console);
+        append_to_rule_file(dir.path(), current, pairs, STAMP, console, warn_to(console));
     }
 };
 
@@ -226,7 +233,8 @@ TEST(RuleAppend, RuleFileThatIsAFolderFails) {
 TEST(RuleAppend, RuleFileThatCannotBeCreatedFails) {
     Append a;
     auto missing = a.dir / "missing";
-    EXPECT_THROW(append_to_rule_file(missing, {}, approved({{"x", "B"}}), STAMP, a.console),
+    EXPECT_THROW(append_to_rule_file(missing, {}, approved({{"x", "B"}}), STAMP, a.console,
+                                     warn_to(a.console)),
                  text::FileError);
     EXPECT_FALSE(std::filesystem::exists(missing));
 }

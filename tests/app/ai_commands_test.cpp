@@ -140,6 +140,10 @@ TEST_F(AiCommandTest, AnsweringNoChangesNothing) {
     EXPECT_EQ(dialogs().questions[0].title, "確認");
     // Two rows of 風月庵 count once.
     EXPECT_EQ(dialogs().questions[0].text, "3" + QUESTION_TAIL);
+    // Its details say what would leave the machine, and for whom.
+    EXPECT_EQ(dialogs().questions[0].details,
+              "送信先: Google (Gemini API)\n送信される店名 (3件):\nレストラン 風月庵\n"
+              "居酒屋 たぬき亭\nABC ONLINE SERVICE");
     EXPECT_EQ(app().status().text, before.text);
     EXPECT_EQ(dialogs().busy_runs, 0);
     EXPECT_TRUE(service().requests().empty());
@@ -246,7 +250,7 @@ TEST_F(AiCommandTest, RejectedKeyNeverShowsAKey) {
         FakeReply("{\"error\":{\"message\":\"API key not valid: " + GEMINI_KEY + "\"}}", 400));
     run_answering_yes();
     std::string url = service().base() + "/v1beta/models/gemini-2.5-flash:generateContent";
-    expect_failure_report("400 Client Error: Bad Request for url: " + url, "");
+    expect_failure_report("HTTP 400: リクエストが受け付けられませんでした (" + url + ")", "");
     std::string shown = everything_shown();
     EXPECT_EQ(shown.find(GEMINI_KEY), std::string::npos);
     EXPECT_EQ(shown.find(OPENAI_KEY), std::string::npos);
@@ -277,10 +281,10 @@ TEST_F(AiCommandTest, JsonSyntaxErrorIsReported) {
     service().reply(FakeReply(gemini_reply("```json\n{\"a\": 食費}\n```")));
     run_answering_yes();
     ASSERT_FALSE(dialogs().messages.empty());
-    EXPECT_TRUE(app().status().text.starts_with("AI分類エラー: [json.exception.parse_error"));
+    // Said by where the answer broke, never by quoting what the reader read.
+    EXPECT_EQ(app().status().text, "AI分類エラー: JSONとして読めません (先頭から7バイト目)");
     EXPECT_TRUE(
         dialogs().messages.back().text.ends_with("\n\n生の応答:\n```json\n{\"a\": 食費}\n```..."));
-    // The reader's message quotes the bytes it read, cut inside 食; the report stays UTF-8.
     EXPECT_TRUE(text::is_valid_utf8(app().status().text)) << app().status().text;
     EXPECT_TRUE(text::is_valid_utf8(dialogs().messages.back().text));
 }

@@ -71,7 +71,8 @@ TEST(CliImport, AFailedFileIsReportedOnceAndTheOthersStillGoIn) {
         << result.err;
     auto read_failures = lines_with(result.err, "CSVの読み込みに失敗: ");
     ASSERT_EQ(read_failures.size(), 1u) << result.err;
-    EXPECT_NE(read_failures[0].find("No such file or directory"), std::string::npos);
+    EXPECT_NE(read_failures[0].find("ファイルまたはフォルダーが見つかりません"), std::string::npos)
+        << read_failures[0];
     EXPECT_EQ(lines_with(result.err, "を読み込みました").size(), 1u) << result.err;
     EXPECT_EQ(moricca::datasets::read_project_text(result.out).names(),
               (std::vector<std::string>{"good"}));

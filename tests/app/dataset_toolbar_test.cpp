@@ -2,6 +2,8 @@
 // question and dialog.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/rows.hpp"
 #include "support/scripted_dialogs.hpp"
 
@@ -246,6 +248,56 @@ TEST_F(ToolbarFixture, ArrangeKeepsTiesInStoreOrder) {
     h.commands.sort_datasets();
     h.dialogs.arrange_apply(ArrangeOrder::date_desc);
     EXPECT_EQ(names(), (Names{"x", "z", "y"}));
+}
+
+// Every change of the store is work a save would keep; a cancelled or refused
+// command leaves none.
+TEST_F(ToolbarFixture, StoreChangesLeaveUnsavedWork) {
+    struct Case {
+        const char* what;
+        std::function<void(AppHarness&)> act;
+        bool changed;
+    };
+    for (const Case& c : {
+             Case{"rename", [](AppHarness& r) { r.dialogs.text_answers.push_back("z"); }, true},
+             Case{"rename cancelled",
+                  [](AppHarness& r) { r.dialogs.text_answers.push_back(std::nullopt); }, false},
+             Case{"rename refused", [](AppHarness& r) { r.dialogs.text_answers.push_back("b1"); },
+                  false},
+         }) {
+        SCOPED_TRACE(c.what);
+        TempDir fresh;
+        AppHarness run(fresh.path());
+        testing::put_dataset(run.app, "b1", {"x"}, {{"1"}});
+        testing::put_dataset(run.app, "b2", {"x"}, {{"2"}});
+        c.act(run);
+        run.commands.rename_dataset();
+        EXPECT_EQ(run.app.state().unsaved_changes, c.changed);
+    }
+
+    store_names({"b1", "b2"});
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    for (const Step& step : {
+             Step{"delete",
+                  [this] {
+                      h.dialogs.yes_no_answers.push_back(true);
+                      h.commands.delete_dataset();
+                  }},
+             Step{"arrange",
+                  [this] {
+                      h.commands.sort_datasets();
+                      h.dialogs.arrange_apply(ArrangeOrder::name_desc);
+                  }},
+             Step{"merge", [this] { EXPECT_TRUE(h.app.merge_selected_datasets({"b2"})); }},
+         }) {
+        SCOPED_TRACE(step.what);
+        state().unsaved_changes = false;
+        step.act();
+        EXPECT_TRUE(h.app.state().unsaved_changes);
+    }
 }
 
 }  // namespace

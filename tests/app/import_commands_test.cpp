@@ -213,15 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ImportBadInput,
     ::testing::Values(
         BadInput{"missing file", [](const TempDir& d) { return d / "missing.csv"; }, READ_FAILED,
-                 "No such file or directory"},
+                 "ファイルまたはフォルダーが見つかりません"},
         BadInput{"a folder",
                  [](const TempDir& d) {
                      std::filesystem::create_directory(d / "folder.csv");
                      return d / "folder.csv";
                  },
-                 READ_FAILED, "Is a directory"},
+                 READ_FAILED, "ファイルではなくフォルダーです"},
         BadInput{"below a file", [](const TempDir& d) { return d.write("f.csv", "x") / "g.csv"; },
-                 READ_FAILED, "Not a directory"},
+                 READ_FAILED, "パスの途中にフォルダーではないものがあります"},
         BadInput{"zero bytes", [](const TempDir& d) { return d.write("zero.csv", ""); },
                  DECODE_FAILED, ""},
         BadInput{"UTF-16",
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TempDir& d) {
                      return d.write("big.csv", "a\n" + std::string(50'000'000, 'x'));
                  },
-                 READ_FAILED, "a cell is longer than 131072 characters"}));
+                 READ_FAILED, "131072文字を超える長さのセルがあります"}));
 
 TEST(ImportUnreadable, DeniedAccessIsAReadError) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
@@ -251,7 +251,7 @@ TEST(ImportUnreadable, DeniedAccessIsAReadError) {
     std::filesystem::permissions(file, std::filesystem::perms::none);
     h.commands.load_csv_file(file);
     ASSERT_EQ(h.dialogs.messages.size(), 1u);
-    EXPECT_NE(h.dialogs.messages[0].text.find("Permission denied"), std::string::npos);
+    EXPECT_NE(h.dialogs.messages[0].text.find("アクセスが許可されていません"), std::string::npos);
     EXPECT_TRUE(h.app.state().datasets.empty());
 }
 

@@ -254,8 +254,8 @@ TEST(KeyFileLoader, ByteOrderMarkIsSkippedBeforeThePrefix) {
     EXPECT_EQ(h.app.state().api_keys.gemini, "g-1");
 }
 
-// Distinctive keys, then bytes that are not UTF-8: the read fails before any line is
-// looked at, so neither key is taken, and no text anywhere shows a key.
+// Distinctive keys, then bytes that are not UTF-8: the lines before the bad bytes are
+// taken, the read still fails, and no text anywhere shows a key.
 TEST(KeyFileLoader, KeysNeverReachAnyMessage) {
     const std::string openai = "sk-DISTINCT-openai-7f3a9c";
     const std::string gemini = "AIza-DISTINCT-gemini-51e0";
@@ -274,8 +274,8 @@ TEST(KeyFileLoader, KeysNeverReachAnyMessage) {
                                  "\nメモ \x82\xA0\x82\xA2\n");
         AppHarness h(dir.path());
         h.commands.start_up();
-        EXPECT_TRUE(h.app.state().api_keys.openai.empty());
-        EXPECT_TRUE(h.app.state().api_keys.gemini.empty());
+        EXPECT_EQ(h.app.state().api_keys.openai, openai);
+        EXPECT_EQ(h.app.state().api_keys.gemini, gemini);
         ASSERT_EQ(h.dialogs.messages.size(), 1u);
         EXPECT_EQ(h.dialogs.messages[0].kind, MessageKind::error);
         EXPECT_TRUE(h.dialogs.messages[0].text.starts_with("key.txtの読み込みに失敗: "));

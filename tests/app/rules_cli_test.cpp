@@ -46,6 +46,16 @@ TEST(RulesCommand, MissingOrBrokenRuleFileGivesAnEmptyObject) {
     EXPECT_NE(broken.err.find("kamoku.txtの読み込みエラー: "), std::string::npos);
 }
 
+TEST(RulesCommand, DirThatIsNotAFolderIsAUsageError) {
+    TempDir dir;
+    for (const auto& not_a_folder : {dir / "missing", dir.write("file", "x")}) {
+        auto run = run_cli({"rules", "--dir", not_a_folder.string()});
+        EXPECT_EQ(run.exit_code, 2) << not_a_folder;
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_NE(run.err.find("--dir"), std::string::npos) << run.err;
+    }
+}
+
 TEST(RulesCommand, ExtraArgumentIsAUsageError) {
     TempDir dir;
     auto run = run_cli({"rules", "extra", "--dir", dir.path().string()});

@@ -2,6 +2,8 @@
 // rows change, the hash does not, and the sort state follows the clicks.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "datasets/project_file.hpp"
 #include "support/rows.hpp"
 #include "support/scripted_dialogs.hpp"
@@ -303,6 +305,30 @@ TEST_F(SheetFixture, RaggedEmptyAndHeaderlessDatasetsSortAndEditWithoutFault) {
     h.commands.commit_cell_edit(0, 1, "z");
     EXPECT_EQ(rows_of(record("bare").data), (Rows{{"x"}, {}}));
     EXPECT_TRUE(h.dialogs.messages.empty());
+}
+
+// A sort or an edit changes what a save would write; selecting, a failed sort and
+// an edit that stores nothing do not.
+TEST_F(SheetFixture, SortsAndEditsLeaveUnsavedWork) {
+    struct Case {
+        const char* what;
+        std::function<void(Commands&)> act;
+        bool changed;
+    };
+    for (const Case& c : {
+             Case{"sort", [](Commands& k) { k.sort_column(1); }, true},
+             Case{"edit", [](Commands& k) { k.commit_cell_edit(0, 1, "x"); }, true},
+             Case{"select", [](Commands& k) { k.on_column_click(2); }, false},
+             Case{"failed sort", [](Commands& k) { k.sort_column(7); }, false},
+             Case{"account column", [](Commands& k) { k.commit_cell_edit(0, 0, "x"); }, false},
+             Case{"row past the end", [](Commands& k) { k.commit_cell_edit(9, 1, "x"); }, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        show("s", {"日付"}, {{"2"}, {"1"}});
+        state().unsaved_changes = false;
+        c.act(h.commands);
+        EXPECT_EQ(h.app.state().unsaved_changes, c.changed);
+    }
 }
 
 TEST_F(SheetFixture, AccountColumnsAndRowsPastTheEndAreNeverEdited) {

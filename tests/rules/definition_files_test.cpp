@@ -177,8 +177,9 @@ TEST(KeyFile, ReadErrorNamesThePlaceAndKeepsEarlierKeys) {
         ADD_FAILURE() << "no error";
     } catch (const moricca::text::FileError& e) {
         const std::string message = e.what();
-        EXPECT_NE(message.find("3行目"), std::string::npos) << message;
-        EXPECT_NE(message.find("先頭から47バイト目"), std::string::npos) << message;
+        EXPECT_EQ(e.kind(), moricca::text::FileError::Kind::not_utf8);
+        EXPECT_EQ(e.line(), 3u);
+        EXPECT_EQ(e.byte(), 47u);
         EXPECT_EQ(message.find("sk-"), std::string::npos) << message;
         EXPECT_TRUE(moricca::text::is_valid_utf8(message)) << message;
     }

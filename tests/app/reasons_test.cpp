@@ -1,0 +1,82 @@
+#include "app/reasons.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "ai/client.hpp"
+#include "ai/http_client.hpp"
+#include "datasets/csv_reader.hpp"
+#include "datasets/project_file.hpp"
+#include "text/files.hpp"
+#include "text/unicode.hpp"
+
+namespace moricca::app {
+namespace {
+
+using text::FileError;
+using Problem = datasets::ProjectError::Problem;
+
+TEST(Reason, CoreFailuresReadInJapanese) {
+    struct Case {
+        std::exception_ptr failure;
+        std::string expected;
+    };
+    auto as_ptr = [](auto failure) { return std::make_exception_ptr(failure); };
+    const std::vector<Case> cases = {
+        {as_ptr(FileError(FileError::Kind::system, "/d/a.csv", ENOENT)),
+         "ファイルまたはフォルダーが見つかりません: 「/d/a.csv」"},
+        {as_ptr(FileError(FileError::Kind::system, "/d/a.csv", EACCES)),
+         "アクセスが許可されていません: 「/d/a.csv」"},
+        {as_ptr(FileError(FileError::Kind::system, "/d/x", ENOSPC)),
+         "ディスクの空き容量が足りません: 「/d/x」"},
+        {as_ptr(FileError(FileError::Kind::system, "/d/x", 9999)),
+         "システムエラー (番号 9999): 「/d/x」"},
+        {as_ptr(FileError(FileError::Kind::not_utf8, "/d/k.txt")),
+         "UTF-8のテキストとして読めません: 「/d/k.txt」"},
+        {as_ptr(FileError(FileError::Kind::not_utf8, "/d/k.txt").at(3, 47)),
+         "UTF-8のテキストとして読めません (3行目, 先頭から47バイト目): 「/d/k.txt」"},
+        {as_ptr(FileError(FileError::Kind::not_regular, "/d/fifo")),
+         "通常のファイルではありません: 「/d/fifo」"},
+        {as_ptr(datasets::CsvError(131072)), "131072文字を超える長さのセルがあります"},
+        {as_ptr(datasets::ProjectError(Problem::top_not_object)),
+         "プロジェクトファイルの形式ではありません (全体がJSONオブジェクトではありません)"},
+        {as_ptr(datasets::ProjectError(Problem::headers_missing, "明細")),
+         "データセット「明細」に \"headers\" がありません"},
+        {as_ptr(datasets::ProjectError(Problem::syntax, {}, {}, 12)),
+         "JSONとして読めません (先頭から12バイト目)"},
+        {as_ptr(ai::HttpError(401, "https://h/p")),
+         "HTTP 401: 認証に失敗しました。APIキーを確認してください (https://h/p)"},
+        {as_ptr(ai::HttpError(418, "https://h/p")),
+         "HTTP 418: リクエストが受け付けられませんでした (https://h/p)"},
+        {as_ptr(ai::HttpError(599, "https://h/p")),
+         "HTTP 599: サービスの側でエラーが起きました (https://h/p)"},
+        {as_ptr(ai::HttpError("応答がありません (120秒)")), "応答がありません (120秒)"},
+        {as_ptr(ai::AiError("AIの応答からJSON形式を検出できませんでした")),
+         "AIの応答からJSON形式を検出できませんでした"},
+        {as_ptr(std::length_error("x")), "データが大きすぎて扱えません"},
+        {as_ptr(std::runtime_error("odd")), "予期しないエラーが発生しました (odd)"},
+        {as_ptr(42), "不明なエラー"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(reason(c.failure), c.expected);
+}
+
+// The reader's own message quotes what it read (here a key); the user's text never does.
+TEST(Reason, JsonErrorsSayWhereWithoutQuoting) {
+    const std::string key = "sk-SECRET-1234567890";
+    try {
+        [[maybe_unused]] auto parsed = nlohmann::json::parse("{\"a\":\"" + key + "\x01\"}");
+        FAIL();
+    } catch (const nlohmann::json::exception& e) {
+        ASSERT_NE(std::string(e.what()).find("SECRET"), std::string::npos);
+        std::string text = reason(e);
+        EXPECT_TRUE(text.starts_with("JSONとして読めません (先頭から")) << text;
+        EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+        EXPECT_TRUE(text::is_valid_utf8(text));
+    }
+}
+
+}  // namespace
+}  // namespace moricca::app

@@ -55,6 +55,7 @@ std::string key_free_error(const std::string& error, const std::filesystem::path
     }
     bytes += "\n" + std::string(rules::OPENAI_KEY_PREFIX) + keys.openai;
     bytes += "\n" + std::string(rules::GEMINI_KEY_PREFIX) + keys.gemini;
+    bytes += "\n" + std::string(rules::LOCAL_KEY_PREFIX) + keys.local;
     return rules::redact_keys(error, bytes);
 }
 

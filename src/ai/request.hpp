@@ -15,6 +15,9 @@
 
 namespace moricca::ai {
 
+/// How the selector names the local model: "ローカル: {model}".
+std::string local_model_label(std::string_view model);
+
 /// Everything a request needs, copied in.
 struct ClassificationRequest {
     std::string model;
@@ -35,8 +38,10 @@ struct ClassificationOutcome {
     std::exception_ptr failure;
 };
 
-/// Routes by model prefix ("gemini", "gpt"; case-sensitive; any other name calls
-/// nothing), then finds and parses the JSON object of the answer. Never throws.
+/// Routes by model name: the local model's label (when the keys name a local model)
+/// goes to the local endpoint; otherwise by prefix ("gemini", "gpt"; case-sensitive;
+/// any other name calls nothing). Then finds and parses the JSON object of the
+/// answer. Never throws.
 ClassificationOutcome request_classifications(const ClassificationRequest& request,
                                               const std::atomic<bool>& cancelled);
 

@@ -3,6 +3,8 @@
 
 Usage: fake_service.py CERT KEY DIR
 
+With CERT and KEY both "-" it serves plain HTTP instead, as a local model server does.
+
 Listens on 127.0.0.1 on a free port and writes the port number to DIR/port. Every
 request is appended as one JSON line (method, path, headers, body) to
 DIR/requests.jsonl. The reply comes from DIR/reply.json, read afresh for each
@@ -101,9 +103,10 @@ def main():
     cert, key, state_dir = sys.argv[1:4]
     Handler.state_dir = state_dir
     server = Server(("127.0.0.1", 0), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    if cert != "-":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
     port_file = os.path.join(state_dir, "port")
     with open(port_file + ".tmp", "w") as f:

@@ -39,6 +39,9 @@ public:
 
 private:
     void report_all(const std::vector<Message>& messages);
+    /// Sends the batches of an AI request, showing which one is under way, and opens
+    /// one review with the answers of those that succeeded.
+    void classify_in_batches(const std::vector<ai::ClassificationRequest>& batches);
 
     Moricca& app_;
     Dialogs& dialogs_;

@@ -73,6 +73,8 @@ std::vector<Message> Moricca::load_definition_files() {
     state_.income_keywords = rules::INCOME_KEYWORDS_DEFAULT;
     load_kamoku_file();
     keep(load_key_file());
+    // The key file may name a local model for the AI selector.
+    notify(&ViewListener::ai_models_changed);
     keep(load_shop_keywords());
     keep(load_totalling_keywords());
     return messages;

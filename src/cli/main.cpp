@@ -18,8 +18,8 @@ int usage_error(const std::string& message) {
         << "       moricca-cli show INPUT [--dataset NAME] [--dir DIR]\n"
         << "       moricca-cli rules [--dir DIR]\n"
         << "       moricca-cli prompt INPUT [--dataset NAME] [--dir DIR]\n"
-        << "       moricca-cli ai INPUT --model MODEL [--dataset NAME] [--approve-all] [--dir DIR]"
-        << std::endl;
+        << "       moricca-cli ai INPUT --model MODEL|local [--base-url URL] [--batch-size N]\n"
+        << "                      [--dataset NAME] [--approve-all] [--dir DIR]" << std::endl;
     return EXIT_USAGE;
 }
 

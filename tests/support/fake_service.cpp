@@ -86,8 +86,10 @@ FakeService::~FakeService() {
 void FakeService::reply(const FakeReply& reply) { replies({reply}); }
 
 void FakeService::replies(const std::vector<FakeReply>& replies) {
-    nlohmann::json script = nlohmann::json::array();
-    for (const auto& reply : replies) script.push_back(to_json(reply));
+    nlohmann::json steps = nlohmann::json::array();
+    for (const auto& reply : replies) steps.push_back(to_json(reply));
+    // A new generation makes the service start again at the first step.
+    nlohmann::json script = {{"generation", ++generation_}, {"steps", steps}};
     dir_.write("reply.json.tmp", script.dump());
     std::filesystem::rename(dir_ / "reply.json.tmp", dir_ / "reply.json");
 }

@@ -70,6 +70,7 @@ private:
     TempDir dir_;
     std::string base_;
     pid_t pid_ = -1;
+    int generation_ = 0;
 };
 
 /// A Gemini reply whose first candidate's first part is `text`.

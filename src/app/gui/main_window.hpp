@@ -37,6 +37,7 @@ public:
     void title_changed() override;
     void dataset_selector_changed() override;
     void sheet_changed() override;
+    void ai_models_changed() override;
 
     SheetView* sheet_view() const { return sheet_view_; }
     SheetModel* sheet_model() const { return sheet_model_; }

@@ -21,6 +21,7 @@ public:
     std::optional<std::filesystem::path> ask_open_file(const FileDialogRequest& request) override;
     std::optional<std::filesystem::path> ask_save_file(const FileDialogRequest& request) override;
     void run_busy(const std::string& text, const BusyWork& work) override;
+    void run_busy_with_progress(const std::string& text, const ProgressWork& work) override;
     void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) override;
 
     /// The window a new box belongs to.

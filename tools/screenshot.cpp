@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "app/gui/main_window.hpp"
 #include "app/gui/sheet_view.hpp"
 #include "app/gui/translations.hpp"
+#include "app/gui/window_geometry.hpp"
 #include "app/moricca.hpp"
 
 namespace {
@@ -33,9 +35,13 @@ public:
                       const std::string& text) override {
         std::cerr << "[" << title << "] " << text << std::endl;
     }
-    bool ask_yes_no(const std::string& title, const std::string& text) override {
+    bool ask_yes_no(const std::string& title, const std::string& text,
+                    const std::string&) override {
         std::cerr << "[" << title << "] " << text << " -> no" << std::endl;
         return false;
+    }
+    app::SaveChoice ask_save_changes(const std::string&) override {
+        return app::SaveChoice::cancel;
     }
     std::optional<std::string> ask_text(const std::string&, const std::string&,
                                         const std::string&) override {
@@ -76,7 +82,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr
             << "usage: moricca-screenshot OUT.png [--dir DIR] [--bottom] [--review REVIEW.png]"
-               " [CSV...]"
+               " [--size WxH] [CSV...]"
             << std::endl;
         return 2;
     }
@@ -88,11 +94,15 @@ int main(int argc, char** argv) {
     std::filesystem::path dir = app::executable_dir();
     std::string review_out;
     bool bottom = false;
+    int width = 0;
+    int height = 0;
     std::vector<std::filesystem::path> csv_files;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--dir" && i + 1 < argc)
             dir = argv[++i];
+        else if (arg == "--size" && i + 1 < argc)
+            std::sscanf(argv[++i], "%dx%d", &width, &height);
         else if (arg == "--bottom")
             bottom = true;
         else if (arg == "--review" && i + 1 < argc)
@@ -107,6 +117,11 @@ int main(int argc, char** argv) {
     app::gui::MainWindow window(commands);
     commands.start_up();
     for (const auto& file : csv_files) commands.load_csv_file(file);
+    // A smaller screen: the window as placed on one of that size.
+    if (width > 0 && height > 0) {
+        app::ScreenRect place = app::placed_window({0, 0, width, height}, {0, 0, width, height});
+        window.resize(place.width, place.height);
+    }
     if (bottom) {
         window.show();
         QApplication::processEvents();

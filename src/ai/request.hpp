@@ -38,6 +38,14 @@ struct ClassificationOutcome {
     std::exception_ptr failure;
 };
 
+/// Who receives a request for `model` ("Google (Gemini API)", "OpenAI (Chat
+/// Completions API)"), routed as request_classifications routes it; empty for a
+/// model that no client serves.
+std::string service_name(std::string_view model);
+/// The same for a whole request, whose keys may name a local model: its label goes
+/// to "ローカルAIサーバー ({base})".
+std::string service_name(const ClassificationRequest& request);
+
 /// Routes by model name: the local model's label (when the keys name a local model)
 /// goes to the local endpoint; otherwise by prefix ("gemini", "gpt"; case-sensitive;
 /// any other name calls nothing). Then finds and parses the JSON object of the

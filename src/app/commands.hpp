@@ -31,6 +31,15 @@ public:
     void open_project();
     void save_project();
 
+    // --- unsaved work and recent projects --------------------------------------
+    /// Asks about unsaved work before it would be lost; true when the caller may go
+    /// on (nothing unsaved, saved, or discarded).
+    bool confirm_discard_changes();
+    /// Closing the window: true when it may close.
+    bool close_window();
+    /// Opens a project file from the recent list; one that is gone leaves the list.
+    void open_recent_project(const std::filesystem::path& path);
+
     void classify_unclassified_with_ai();
     void show_classification_confirmation(const ai::ReviewRows& rows);
 
@@ -39,6 +48,8 @@ public:
 
 private:
     void report_all(const std::vector<Message>& messages);
+    /// Saves as the save command does; true when the store was written.
+    bool save_project_reporting();
     /// Sends the batches of an AI request, showing which one is under way, and opens
     /// one review with the answers of those that succeeded.
     void classify_in_batches(const std::vector<ai::ClassificationRequest>& batches);

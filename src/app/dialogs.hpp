@@ -28,6 +28,9 @@ struct FileDialogRequest {
     std::filesystem::path start_dir;
 };
 
+/// The answers to the question about unsaved work.
+enum class SaveChoice { save, discard, cancel };
+
 /// Work run while a modal busy dialog is shown. It must return soon after
 /// `cancelled` becomes true.
 using BusyWork = std::function<void(const std::atomic<bool>& cancelled)>;
@@ -45,8 +48,12 @@ public:
 
     virtual void show_message(MessageKind kind, const std::string& title,
                               const std::string& text) = 0;
-    /// A yes/no question; true for yes.
-    virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
+    /// A yes/no question; true for yes. `details`, when not empty, can be unfolded
+    /// under the question ("詳細を表示").
+    virtual bool ask_yes_no(const std::string& title, const std::string& text,
+                            const std::string& details = {}) = 0;
+    /// The question before work would be lost: save it, discard it, or cancel.
+    virtual SaveChoice ask_save_changes(const std::string& text) = 0;
     /// A one-line text prompt; nullopt when cancelled.
     virtual std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
                                                 const std::string& initial) = 0;
@@ -54,6 +61,13 @@ public:
         const FileDialogRequest& request) = 0;
     virtual std::optional<std::filesystem::path> ask_save_file(
         const FileDialogRequest& request) = 0;
+    /// An open dialog that may pick several files, in the order chosen; empty when
+    /// cancelled. The default offers one file.
+    virtual std::vector<std::filesystem::path> ask_open_files(const FileDialogRequest& request) {
+        std::optional<std::filesystem::path> one = ask_open_file(request);
+        if (!one || one->empty()) return {};
+        return {*one};
+    }
 
     /// Runs `work` while a modal dialog showing `text` with a cancel button keeps
     /// the window painted and blocks every other command. Returns when `work` has

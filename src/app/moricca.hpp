@@ -57,6 +57,10 @@ struct State {
     std::vector<std::string> income_keywords;
     /// The AI selector's text; empty while nothing is chosen.
     std::string ai_model;
+    /// The store changed since the project was last opened or saved.
+    bool unsaved_changes = false;
+    /// Project files opened or saved lately, newest first.
+    std::vector<std::filesystem::path> recent_projects;
 };
 
 /// Where the AI requests go. The built-in addresses serve the real services; tests
@@ -136,6 +140,14 @@ public:
     /// Saves to `path`, which becomes the open project (".moricca" added to a bare name).
     Outcome save_project_as(std::filesystem::path path);
     Outcome _save_project_to_file(const std::filesystem::path& path);
+
+    // --- unsaved work and recent projects --------------------------------------
+    /// Records that the store changed (an import, a merge, an edit ...).
+    void mark_changed();
+    /// Sets the list of recent project files (as the window stored it last time).
+    void set_recent_projects(std::vector<std::filesystem::path> list);
+    /// Takes a project file out of the recent list (one that is gone).
+    void forget_recent_project(const std::filesystem::path& path);
 
     // --- sheet -------------------------------------------------------------------
     void render_table();

@@ -49,6 +49,8 @@ public:
     virtual void dataset_selector_changed() {}
     /// A redraw or clear replaced the sheet and the column check boxes.
     virtual void sheet_changed() {}
+    /// The list of recent project files changed.
+    virtual void recent_projects_changed() {}
     /// The names the AI selector offers changed.
     virtual void ai_models_changed() {}
 };

@@ -142,6 +142,10 @@ TEST_F(LocalAiTest, RequestGoesToTheLocalEndpointWithoutAKey) {
 
     ASSERT_EQ(h->dialogs.questions.size(), 1u);
     EXPECT_EQ(h->dialogs.questions[0].text, QUESTION);
+    EXPECT_EQ(
+        h->dialogs.questions[0].details,
+        "送信先: ローカルAIサーバー (" + local_base() +
+            ")\n送信される店名 (3件):\nレストラン 風月庵\n居酒屋 たぬき亭\nABC ONLINE SERVICE");
     auto requests = service().requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["path"], "/v1/chat/completions");

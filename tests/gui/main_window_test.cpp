@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
+#include <map>
 #include <memory>
 
 #include "app/gui/sheet_model.hpp"
@@ -104,8 +105,8 @@ TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
               (Names{"ファイル", "インポート", "エクスポート", "読み込み", "科目整頓"}));
     ASSERT_EQ(bar.size(), 5);
     ASSERT_NE(bar[0]->menu(), nullptr);
-    EXPECT_EQ(texts(bar[0]->menu()->actions()),
-              (Names{"プロジェクトを開く", "プロジェクトを保存"}));
+    EXPECT_EQ(texts(bar[0]->menu()->actions()), (Names{"プロジェクトを開く", "プロジェクトを保存",
+                                                       "最近使ったプロジェクト", "終了"}));
     ASSERT_NE(bar[1]->menu(), nullptr);
     EXPECT_EQ(texts(bar[1]->menu()->actions()), (Names{"CSVファイルをインポート"}));
     ASSERT_NE(bar[2]->menu(), nullptr);
@@ -115,6 +116,58 @@ TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     EXPECT_EQ(bar[3]->menu(), nullptr);
     EXPECT_EQ(bar[4]->menu(), nullptr);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(bar[i]->menu()->isTearOffEnabled());
+}
+
+TEST_F(MainWindowTest, EverydayCommandsHaveTheirShortcutsInTheMenus) {
+    std::map<std::string, std::string> shortcuts;
+    for (QAction* menu : window->menuBar()->actions()) {
+        QList<QAction*> actions = menu->menu() ? menu->menu()->actions() : QList<QAction*>{menu};
+        for (QAction* action : actions)
+            if (!action->shortcut().isEmpty())
+                shortcuts[action->text().toStdString()] =
+                    action->shortcut().toString(QKeySequence::PortableText).toStdString();
+    }
+    EXPECT_EQ(shortcuts["プロジェクトを開く"], "Ctrl+O");
+    EXPECT_EQ(shortcuts["プロジェクトを保存"], "Ctrl+S");
+    EXPECT_EQ(shortcuts["CSVファイルをインポート"], "Ctrl+I");
+    EXPECT_EQ(shortcuts["読み込み"], "F5");
+    EXPECT_EQ(shortcuts["終了"], "Ctrl+Q");
+}
+
+TEST_F(MainWindowTest, ClosingWithUnsavedWorkAsksAndCancelKeepsTheWindow) {
+    commands().load_csv_file(dir.write("a.csv", "日付,利用店名\n4/1,店\n"));
+    window->show();
+    dialogs().save_change_answers.push_back(SaveChoice::cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    dialogs().save_change_answers.push_back(SaveChoice::discard);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs().questions.size(), 2u);
+}
+
+TEST_F(MainWindowTest, RecentProjectsMenuListsNewestFirst) {
+    app().set_recent_projects({dir / "b.moricca", dir / "a.moricca"});
+    Names entries = texts(window->recent_menu()->actions());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].starts_with("&1 b.moricca")) << entries[0];
+    EXPECT_TRUE(entries[1].starts_with("&2 a.moricca")) << entries[1];
+    app().set_recent_projects({});
+    EXPECT_EQ(texts(window->recent_menu()->actions()), (Names{"(なし)"}));
+}
+
+TEST_F(MainWindowTest, CutStatusTextIsItsTooltipAndColumnBoxesExplainThemselves) {
+    window->resize(600, 500);
+    window->show();
+    settle();
+    app().set_status(std::string(200, 'x'));
+    EXPECT_EQ(window->status_label()->toolTip().toStdString(), std::string(200, 'x'));
+    app().set_status("短い");
+    EXPECT_TRUE(window->status_label()->toolTip().isEmpty());
+
+    show_dataset("d", {"a", "b"}, {{"1", "2"}});
+    for (QCheckBox* box : window->column_checkboxes())
+        EXPECT_EQ(box->toolTip().toStdString(),
+                  "チェックした列を「選択列のCSVエクスポート」に書き出します");
 }
 
 TEST_F(MainWindowTest, ToolbarsCarryTheirLabelsButtonsAndSelectors) {
@@ -188,12 +241,16 @@ TEST_F(MainWindowTest, TitleFollowsTheApplication) {
     EXPECT_EQ(window->windowTitle().toStdString(), "Moricca - 2024.moricca");
 }
 
-TEST_F(MainWindowTest, PlacedCentredOnTheScreenAt1200By800) {
+// The offscreen screen is smaller than 1200 x 800, so the window is fitted into it.
+TEST_F(MainWindowTest, PlacedOnTheScreenAsThePlacementRuleSays) {
     window->place_on_screen();
-    EXPECT_EQ(window->size(), QSize(1200, 800));
-    QRect screen = QGuiApplication::primaryScreen()->geometry();
-    WindowPosition expected = centred_window_position(screen.width(), screen.height());
-    EXPECT_EQ(window->pos(), QPoint(screen.x() + expected.x, screen.y() + expected.y));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    auto rect_of = [](const QRect& r) { return ScreenRect{r.x(), r.y(), r.width(), r.height()}; };
+    ScreenRect expected =
+        placed_window(rect_of(screen->geometry()), rect_of(screen->availableGeometry()));
+    EXPECT_EQ(window->size(), QSize(expected.width, expected.height));
+    EXPECT_EQ(window->pos(), QPoint(expected.x, expected.y));
+    EXPECT_LE(window->width(), screen->availableGeometry().width());
 }
 
 TEST_F(MainWindowTest, SheetShowsComputedAccountColumnRowNumbersAndZebra) {

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -85,8 +86,36 @@ TEST_F(QtDialogsTest, YesNoQuestionReturnsTheAnswer) {
             title = box->windowTitle();
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        EXPECT_EQ(dialogs.ask_yes_no("重複検出", "それでも追加しますか？"), yes);
+        EXPECT_EQ(dialogs.ask_yes_no("重複検出", "それでも追加しますか？", ""), yes);
         EXPECT_EQ(title.toStdString(), "重複検出");
+    }
+}
+
+TEST_F(QtDialogsTest, QuestionDetailsCanBeUnfolded) {
+    QString details;
+    when_modal<QMessageBox>([&](QMessageBox* box) {
+        details = box->detailedText();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(dialogs.ask_yes_no("確認", "送りますか？", "送信先: Google (Gemini API)\n店"));
+    EXPECT_EQ(details.toStdString(), "送信先: Google (Gemini API)\n店");
+}
+
+TEST_F(QtDialogsTest, UnsavedWorkQuestionOffersSaveDiscardAndCancel) {
+    for (auto [label, expected] :
+         {std::pair{"保存", SaveChoice::save}, std::pair{"保存しない", SaveChoice::discard},
+          std::pair{"キャンセル", SaveChoice::cancel}}) {
+        std::vector<std::string> labels;
+        when_modal<QMessageBox>([&, label = std::string(label)](QMessageBox* box) {
+            for (QAbstractButton* button : box->buttons())
+                labels.push_back(button->text().toStdString());
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().toStdString() == label) button->click();
+        });
+        EXPECT_EQ(dialogs.ask_save_changes("保存されていない変更があります。保存しますか？"),
+                  expected);
+        std::sort(labels.begin(), labels.end());
+        EXPECT_EQ(labels, (std::vector<std::string>{"キャンセル", "保存", "保存しない"}));
     }
 }
 

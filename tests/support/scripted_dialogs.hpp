@@ -21,6 +21,7 @@ public:
     struct Question {
         std::string title;
         std::string text;
+        std::string details;
     };
 
     std::vector<Message> messages;
@@ -30,6 +31,9 @@ public:
     std::deque<std::optional<std::string>> text_answers;
     std::deque<std::optional<std::filesystem::path>> open_answers;
     std::deque<std::optional<std::filesystem::path>> save_answers;
+    /// Answers of multi-file open dialogs; when empty, one comes from open_answers.
+    std::deque<std::vector<std::filesystem::path>> open_files_answers;
+    std::deque<app::SaveChoice> save_change_answers;
     ai::ReviewRows review_rows;
     ai::ApproveAction approve;
     int reviews_shown = 0;
@@ -45,16 +49,31 @@ public:
                       const std::string& text) override {
         messages.push_back({kind, title, text});
     }
-    bool ask_yes_no(const std::string& title, const std::string& text) override {
-        questions.push_back({title, text});
+    bool ask_yes_no(const std::string& title, const std::string& text,
+                    const std::string& details) override {
+        questions.push_back({title, text, details});
         if (yes_no_answers.empty()) throw std::logic_error("unexpected question: " + text);
         bool answer = yes_no_answers.front();
         yes_no_answers.pop_front();
         return answer;
     }
+    app::SaveChoice ask_save_changes(const std::string& text) override {
+        questions.push_back({app::TITLE_CONFIRM, text, {}});
+        if (save_change_answers.empty()) throw std::logic_error("unexpected question: " + text);
+        app::SaveChoice answer = save_change_answers.front();
+        save_change_answers.pop_front();
+        return answer;
+    }
+    std::vector<std::filesystem::path> ask_open_files(const app::FileDialogRequest& r) override {
+        if (open_files_answers.empty()) return Dialogs::ask_open_files(r);
+        file_requests.push_back(r);
+        auto answer = open_files_answers.front();
+        open_files_answers.pop_front();
+        return answer;
+    }
     std::optional<std::string> ask_text(const std::string& title, const std::string& text,
                                         const std::string&) override {
-        questions.push_back({title, text});
+        questions.push_back({title, text, {}});
         if (text_answers.empty()) throw std::logic_error("unexpected prompt: " + text);
         auto answer = text_answers.front();
         text_answers.pop_front();

@@ -1,14 +1,19 @@
 #include "app/gui/main_window.hpp"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <exception>
 #include <ostream>
@@ -81,6 +86,8 @@ MainWindow::MainWindow(Commands& commands, QWidget* parent)
     status_label_->setTextFormat(Qt::PlainText);
     status_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_label_->setContentsMargins(10, 5, 10, 5);
+    // A long message is cut (its whole text is the tooltip) rather than widening the window.
+    status_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(status_label_);
     layout->addWidget(build_column_row());
     layout->addWidget(build_sheet_area(), 1);
@@ -89,6 +96,7 @@ MainWindow::MainWindow(Commands& commands, QWidget* parent)
 
     app_.set_listener(this);
     title_changed();
+    recent_projects_changed();
     status_changed();
     dataset_selector_changed();
     sheet_changed();
@@ -100,9 +108,41 @@ void MainWindow::place_on_screen() {
     resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    QRect area = screen->geometry();
-    WindowPosition position = centred_window_position(area.width(), area.height());
-    move(area.x() + position.x, area.y() + position.y);
+    auto rect_of = [](const QRect& r) { return ScreenRect{r.x(), r.y(), r.width(), r.height()}; };
+    ScreenRect place =
+        placed_window(rect_of(screen->geometry()), rect_of(screen->availableGeometry()));
+    resize(place.width, place.height);
+    move(place.x, place.y);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    bool may_close = false;
+    run_command("終了", [this, &may_close] { may_close = commands_.close_window(); });
+    if (may_close)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::keep_recent_projects_with(RecentSaver saver) { recent_saver_ = std::move(saver); }
+
+void MainWindow::recent_projects_changed() {
+    recent_menu_->clear();
+    const auto& recent = app_.state().recent_projects;
+    if (recent.empty()) recent_menu_->addAction("(なし)")->setEnabled(false);
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+        std::filesystem::path path = recent[i];
+        QString label = QString("&%1 %2  (%3)")
+                            .arg(i + 1)
+                            .arg(literal_label(path.filename().string()),
+                                 literal_label(path.parent_path().string()));
+        QAction* action = recent_menu_->addAction(label);
+        connect(action, &QAction::triggered, this, [this, path] {
+            run_command("最近使ったプロジェクト",
+                        [this, &path] { commands_.open_recent_project(path); });
+        });
+    }
+    if (recent_saver_) recent_saver_(recent);
 }
 
 void MainWindow::run_command(const std::string& label, const std::function<void()>& command) {
@@ -121,21 +161,36 @@ void MainWindow::build_menu_bar() {
         QAction* action = target->addAction(qt_text(label));
         connect(action, &QAction::triggered, this,
                 [this, label, command = std::move(command)] { run_command(label, command); });
+        return action;
     };
     auto na = [this](const std::string& label) {
         return [this, label] { commands_.not_available(label); };
     };
 
     QMenu* file = bar->addMenu("ファイル");
-    add(file, "プロジェクトを開く", [this] { commands_.open_project(); });
-    add(file, "プロジェクトを保存", [this] { commands_.save_project(); });
+    add(file, "プロジェクトを開く", [this] {
+        commands_.open_project();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    add(file, "プロジェクトを保存", [this] {
+        commands_.save_project();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    recent_menu_ = file->addMenu("最近使ったプロジェクト");
+    file->addSeparator();
+    // Quitting goes through the window's close, so unsaved work is asked about once.
+    QAction* quit = file->addAction("終了");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
     QMenu* import = bar->addMenu("インポート");
-    add(import, "CSVファイルをインポート", [this] { commands_.import_csv(); });
+    add(import, "CSVファイルをインポート", [this] {
+        commands_.import_csv();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     QMenu* exports = bar->addMenu("エクスポート");
     for (const char* label :
          {"選択列のCSVエクスポート", "現在のシートをエクスポート", "科目別集計のエクスポート"})
         add(exports, label, na(label));
-    add(bar, "読み込み", [this] { commands_.reload_definition_files(); });
+    add(bar, "読み込み", [this] {
+        commands_.reload_definition_files();
+    })->setShortcut(QKeySequence(Qt::Key_F5));
     add(bar, "科目整頓", na("科目整頓"));
 }
 
@@ -206,20 +261,30 @@ QWidget* MainWindow::build_column_row() {
     layout->setSpacing(5);
     auto* label = new QLabel("列選択:");
     label->setFont(arial(9, true));
-    layout->addWidget(label);
-    checkbox_container_ = new QWidget;
-    checkbox_container_->setObjectName("checkbox_container");
-    // The boxes sit on a strip of their natural width inside the container, so many
-    // columns neither widen the window nor squeeze the labels: the rest is cut off.
-    checkbox_container_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    checkbox_strip_ = new QWidget(checkbox_container_);
+    // Level with the boxes; the room below them is for the sideways scroll bar.
+    layout->addWidget(label, 0, Qt::AlignTop);
+    // The boxes sit on a strip of their natural width that scrolls sideways, so many
+    // columns neither widen the window nor squeeze the labels, and all stay in reach.
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName("checkbox_container");
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(false);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    scroller->viewport()->setAutoFillBackground(false);
+    checkbox_container_ = scroller;
+    checkbox_strip_ = new QWidget;
+    checkbox_strip_->setAutoFillBackground(false);
+    scroller->setWidget(checkbox_strip_);
     checkbox_layout_ = new QHBoxLayout(checkbox_strip_);
     checkbox_layout_->setContentsMargins(3, 0, 3, 0);
     checkbox_layout_->setSpacing(6);
     checkbox_layout_->setSizeConstraint(QLayout::SetFixedSize);
     QCheckBox probe("科目");
     probe.setFont(arial(8));
-    checkbox_container_->setFixedHeight(probe.sizeHint().height());
+    checkbox_container_->setFixedHeight(probe.sizeHint().height() +
+                                        scroller->horizontalScrollBar()->sizeHint().height());
     layout->addWidget(checkbox_container_, 1);
     return row;
 }
@@ -255,7 +320,21 @@ void MainWindow::import_dropped(const QStringList& paths) {
 void MainWindow::status_changed() {
     const StatusLine& status = app_.status();
     status_label_->setText(qt_text(status.text));
+    update_status_tooltip();
     fill_background(status_label_, status_colour(status.kind));
+}
+
+void MainWindow::update_status_tooltip() {
+    // The whole text as a tooltip only when the line is too narrow to show it.
+    const QString text = status_label_->text();
+    const int room = status_label_->contentsRect().width();
+    const bool cut = status_label_->fontMetrics().horizontalAdvance(text) > room;
+    status_label_->setToolTip(cut ? text : QString());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    update_status_tooltip();
 }
 
 void MainWindow::repaint_now() { status_label_->repaint(); }
@@ -303,6 +382,7 @@ void MainWindow::rebuild_column_checkboxes() {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         auto* box = new QCheckBox(literal_label(columns[i]));
         box->setFont(arial(8));
+        box->setToolTip("チェックした列を「選択列のCSVエクスポート」に書き出します");
         const auto& checked = app_.state().column_checkboxes;
         box->setChecked(i < checked.size() && checked[i]);
         connect(box, &QCheckBox::toggled, this,
@@ -311,6 +391,7 @@ void MainWindow::rebuild_column_checkboxes() {
         column_checkboxes_.push_back(box);
     }
     checkbox_layout_->activate();
+    checkbox_strip_->adjustSize();
     checkbox_strip_->setVisible(!column_checkboxes_.empty());
 }
 

@@ -270,8 +270,9 @@ TEST_F(ClientTest, EchoedKeysAreHiddenInEveryFailureText) {
         std::string text = failure_of([&] { gemini(); });
         expect_no_key(text);
         // A quoted reply shows where a key stood; a reader error quotes nothing.
-        if (!text.starts_with("JSONとして読めません"))
+        if (!text.starts_with("JSONとして読めません")) {
             EXPECT_NE(text.find("***"), std::string::npos) << text;
+        }
         text = failure_of([&] { openai(); });
         expect_no_key(text);
     }

@@ -1,11 +1,13 @@
 // Renders the main window as the program builds it, optionally with CSV files
 // imported, into a PNG; runs without a display.
 //
-//   moricca-screenshot OUT.png [--dir DIR] [--bottom] [--review REVIEW.png] [CSV...]
+//   moricca-screenshot OUT.png [--dir DIR] [--bottom] [--review REVIEW.png]
+//                     [--totals TOTALS.png] [CSV...]
 //
 // --dir: the folder of definition files (default: the folder of this program).
 // --bottom: scrolls the sheet to its last row first.
 // --review: also renders the review dialog with a few sample rows.
+// --totals: also renders the totals dialog of the dataset shown last.
 
 #include <QApplication>
 #include <QImage>
@@ -20,6 +22,7 @@
 #include "app/app_dir.hpp"
 #include "app/gui/main_window.hpp"
 #include "app/gui/sheet_view.hpp"
+#include "app/gui/totals_dialog.hpp"
 #include "app/gui/translations.hpp"
 #include "app/gui/window_geometry.hpp"
 #include "app/moricca.hpp"
@@ -54,6 +57,9 @@ public:
         return std::nullopt;
     }
     void show_review(const ai::ReviewRows&, ai::ApproveAction) override {}
+    void show_kamoku_totals(const app::TotalsView& view) override { totals = view; }
+
+    std::optional<app::TotalsView> totals;
 };
 
 bool save(QWidget& widget, const std::string& path) {
@@ -82,7 +88,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr
             << "usage: moricca-screenshot OUT.png [--dir DIR] [--bottom] [--review REVIEW.png]"
-               " [--size WxH] [CSV...]"
+               " [--size WxH] [--totals TOTALS.png] [CSV...]"
             << std::endl;
         return 2;
     }
@@ -93,6 +99,7 @@ int main(int argc, char** argv) {
     std::string out = argv[1];
     std::filesystem::path dir = app::executable_dir();
     std::string review_out;
+    std::string totals_out;
     bool bottom = false;
     int width = 0;
     int height = 0;
@@ -107,6 +114,8 @@ int main(int argc, char** argv) {
             bottom = true;
         else if (arg == "--review" && i + 1 < argc)
             review_out = argv[++i];
+        else if (arg == "--totals" && i + 1 < argc)
+            totals_out = argv[++i];
         else
             csv_files.emplace_back(arg);
     }
@@ -133,6 +142,13 @@ int main(int argc, char** argv) {
         ai::gui::ReviewDialog review(sample_review_rows(),
                                      [](const ai::ApprovedMap&) { return false; });
         if (!save(review, review_out)) return 1;
+    }
+
+    if (!totals_out.empty()) {
+        commands.show_kamoku_totals();
+        if (!dialogs.totals) return 1;
+        app::gui::TotalsDialog totals(*dialogs.totals);
+        if (!save(totals, totals_out)) return 1;
     }
     return 0;
 }

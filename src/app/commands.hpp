@@ -46,10 +46,22 @@ public:
     /// Shows the information box for a command that does not exist yet.
     void not_available(const std::string& command_label);
 
+    // --- exports ---
+    /// "選択列のCSVエクスポート": the columns whose check boxes are on.
+    void export_selected_columns_csv();
+    /// "現在のシートをエクスポート": the whole sheet.
+    void export_current_csv();
+    /// "科目別集計のエクスポート": the totals by account.
+    void export_kamoku_summary_csv();
+    /// "科目別集計を表示": the totals in a dialog, as a table and a chart.
+    void show_kamoku_totals();
+
 private:
     void report_all(const std::vector<Message>& messages);
     /// Saves as the save command does; true when the store was written.
     bool save_project_reporting();
+    /// Asks where to write an export (after its own checks) and writes it there.
+    void export_csv(ExportKind kind, const std::string& title);
     /// Sends the batches of an AI request, showing which one is under way, and opens
     /// one review with the answers of those that succeeded.
     void classify_in_batches(const std::vector<ai::ClassificationRequest>& batches);

@@ -13,6 +13,7 @@
 
 #include "ai/review.hpp"
 #include "app/outcome.hpp"
+#include "app/totals_view.hpp"
 
 namespace moricca::app {
 
@@ -26,6 +27,7 @@ struct FileDialogRequest {
     std::vector<FileType> types;
     std::string default_extension;  ///< ".moricca"; empty for none
     std::filesystem::path start_dir;
+    std::string file_name{};  ///< suggested name of a file to save; empty for none
 };
 
 /// The answers to the question about unsaved work.
@@ -90,6 +92,10 @@ public:
     /// called with the ticked rows when the user approves; it returns true when the
     /// dialog should close.
     virtual void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) = 0;
+
+    // --- totals ---
+    /// Shows the totals by account and returns at once; the dialog only displays them.
+    virtual void show_kamoku_totals(const TotalsView& view) = 0;
 
     void show(const Message& message) { show_message(message.kind, message.title, message.text); }
     /// Shows the message an outcome carries, if any; returns whether it succeeded.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,9 +17,11 @@
 #include "ai/request.hpp"
 #include "ai/review.hpp"
 #include "app/outcome.hpp"
+#include "app/totals_view.hpp"
 #include "app/view.hpp"
 #include "datasets/dataset.hpp"
 #include "datasets/statement_reader.hpp"
+#include "export/totals.hpp"
 #include "rules/rule_set.hpp"
 #include "text/warnings.hpp"
 
@@ -80,6 +83,20 @@ struct StatementImport {
     datasets::Statement statement;
     /// The stored dataset with the same content hash, if any.
     std::optional<std::string> duplicate_of;
+};
+
+/// The three CSV exports.
+enum class ExportKind {
+    selected_columns,  ///< the sheet's columns whose check boxes are on
+    current_sheet,     ///< the whole sheet
+    kamoku_summary,    ///< the totals by account
+};
+
+/// What an export writes, made ready before the file is touched.
+struct ExportFile {
+    std::string bytes;
+    /// Amount cells the totals left out (an infinity or NaN); 0 for the sheet exports.
+    std::size_t left_out = 0;
 };
 
 /// An AI request checked and built, with the shops it asks about.
@@ -199,6 +216,26 @@ public:
     Outcome approve_classifications(const ai::ApprovedMap& approved);
     void add_shops_to_kamoku_file(const ai::ApprovedMap& approved);
 
+    // --- exports -------------------------------------------------------------------
+    /// Whether `kind` has something to write, checked before a file is asked for: a
+    /// current dataset, a column chosen, a heading that names an amount column. A
+    /// warning box otherwise.
+    Outcome check_export(ExportKind kind) const;
+    /// The file name an export suggests, after the current dataset.
+    std::string export_file_name(ExportKind kind) const;
+    /// The bytes `kind` writes now, from the sheet as it is shown. The warning of
+    /// check_export when there is nothing to write.
+    Result<ExportFile> export_file(ExportKind kind);
+    /// Writes the export to `path` (a temporary file renamed over it, so an earlier
+    /// file stays whole when writing fails) and says so on the status line.
+    Outcome export_to(const std::filesystem::path& path, ExportKind kind);
+    /// The status line after an export went to `destination`.
+    void report_export(const std::string& destination, const ExportFile& file);
+    /// The totals of the current dataset's rows by the accounts the sheet shows.
+    Result<exports::Totals> kamoku_totals();
+    /// The totals with every text the totals dialog shows.
+    TotalsView totals_view(const exports::Totals& totals) const;
+
     Console& console() { return console_; }
     /// Writes a failure a step survives as a console line, in the user's words.
     text::Warn console_warning();
@@ -208,6 +245,14 @@ private:
 
     void notify(void (ViewListener::*what)());
     void set_window_title(std::string title);
+
+    // --- exports ---
+    /// The current dataset's record, null when none is current.
+    std::shared_ptr<const datasets::Dataset> current_record() const;
+    /// The current record, with the sheet redrawn first when it shows another.
+    std::shared_ptr<const datasets::Dataset> shown_record();
+    /// Each row's plain account, as the sheet shows it.
+    exports::RowAccounts row_accounts() const;
 
     State state_;
     Console console_;

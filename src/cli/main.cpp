@@ -19,7 +19,10 @@ int usage_error(const std::string& message) {
         << "       moricca-cli rules [--dir DIR]\n"
         << "       moricca-cli prompt INPUT [--dataset NAME] [--dir DIR]\n"
         << "       moricca-cli ai INPUT --model MODEL|local [--base-url URL] [--batch-size N]\n"
-        << "                      [--dataset NAME] [--approve-all] [--dir DIR]" << std::endl;
+        << "                      [--dataset NAME] [--approve-all] [--dir DIR]\n"
+        << "       moricca-cli export sheet|columns|summary INPUT [--dataset NAME] [--columns LIST]"
+           " [-o OUT] [--dir DIR]"
+        << std::endl;
     return EXIT_USAGE;
 }
 
@@ -27,11 +30,9 @@ int usage_error(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace moricca::cli;
-    const std::map<std::string, int (*)(const Invocation&)> commands = {{"import", run_import},
-                                                                        {"show", run_show},
-                                                                        {"rules", run_rules},
-                                                                        {"prompt", run_prompt},
-                                                                        {"ai", run_ai}};
+    const std::map<std::string, int (*)(const Invocation&)> commands = {
+        {"import", run_import}, {"show", run_show}, {"rules", run_rules},
+        {"prompt", run_prompt}, {"ai", run_ai},     {"export", run_export}};
     if (argc < 2) return usage_error("no command given");
     auto command = commands.find(argv[1]);
     if (command == commands.end()) return usage_error(std::string("unknown command: ") + argv[1]);

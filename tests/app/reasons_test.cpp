@@ -67,7 +67,7 @@ TEST(Reason, CoreFailuresReadInJapanese) {
 TEST(Reason, JsonErrorsSayWhereWithoutQuoting) {
     const std::string key = "sk-SECRET-1234567890";
     try {
-        (void)nlohmann::json::parse("{\"a\":\"" + key + "\x01\"}");
+        [[maybe_unused]] auto parsed = nlohmann::json::parse("{\"a\":\"" + key + "\x01\"}");
         FAIL();
     } catch (const nlohmann::json::exception& e) {
         ASSERT_NE(std::string(e.what()).find("SECRET"), std::string::npos);

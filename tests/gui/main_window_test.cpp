@@ -102,8 +102,8 @@ protected:
 TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     QList<QAction*> bar = window->menuBar()->actions();
     EXPECT_EQ(texts(bar),
-              (Names{"ファイル", "インポート", "エクスポート", "読み込み", "科目整頓"}));
-    ASSERT_EQ(bar.size(), 5);
+              (Names{"ファイル", "インポート", "エクスポート", "読み込み", "科目整頓", "集計"}));
+    ASSERT_EQ(bar.size(), 6);
     ASSERT_NE(bar[0]->menu(), nullptr);
     EXPECT_EQ(texts(bar[0]->menu()->actions()), (Names{"プロジェクトを開く", "プロジェクトを保存",
                                                        "最近使ったプロジェクト", "終了"}));
@@ -115,7 +115,9 @@ TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
                      "科目別集計のエクスポート"}));
     EXPECT_EQ(bar[3]->menu(), nullptr);
     EXPECT_EQ(bar[4]->menu(), nullptr);
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(bar[i]->menu()->isTearOffEnabled());
+    ASSERT_NE(bar[5]->menu(), nullptr);
+    EXPECT_EQ(texts(bar[5]->menu()->actions()), (Names{"科目別集計を表示"}));
+    for (int i : {0, 1, 2, 5}) EXPECT_FALSE(bar[i]->menu()->isTearOffEnabled());
 }
 
 TEST_F(MainWindowTest, EverydayCommandsHaveTheirShortcutsInTheMenus) {
@@ -451,6 +453,62 @@ TEST_F(MainWindowTest, CommandsNotBuiltYetSayTheyAreNotAvailable) {
     EXPECT_EQ(dialogs().messages[0].kind, MessageKind::information);
     EXPECT_NE(dialogs().messages[0].text.find("名前変更"), std::string::npos);
     EXPECT_NE(dialogs().messages[1].text.find("科目整頓"), std::string::npos);
+}
+
+/// The action of a drop-down entry of the menu bar.
+QAction* menu_entry(QMainWindow& window, const QString& menu, const QString& entry) {
+    for (QAction* bar : window.menuBar()->actions())
+        if (bar->text() == menu && bar->menu())
+            for (QAction* action : bar->menu()->actions())
+                if (action->text() == entry) return action;
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, ExportAndTotalsEntriesReachTheirCommands) {
+    const std::pair<const char*, const char*> entries[] = {
+        {"エクスポート", "選択列のCSVエクスポート"},
+        {"エクスポート", "現在のシートをエクスポート"},
+        {"エクスポート", "科目別集計のエクスポート"},
+        {"集計", "科目別集計を表示"},
+    };
+    // Without a dataset each of them says so.
+    for (auto [menu, entry] : entries) {
+        QAction* action = menu_entry(*window, menu, entry);
+        ASSERT_NE(action, nullptr) << entry;
+        action->trigger();
+    }
+    ASSERT_EQ(dialogs().messages.size(), 4u);
+    for (const auto& message : dialogs().messages)
+        EXPECT_EQ(message.text, "データセットが選択されていません");
+
+    show_dataset("明細", {"日付", "摘要", "お支払金額"}, {{"4/1", "店", "100"}});
+    dialogs().messages.clear();
+    dialogs().save_answers.push_back(dir / "out.csv");
+    menu_entry(*window, "エクスポート", "現在のシートをエクスポート")->trigger();
+    menu_entry(*window, "集計", "科目別集計を表示")->trigger();
+    EXPECT_TRUE(dialogs().messages.empty());
+    EXPECT_EQ(testing::slurp(dir / "out.csv"),
+              "\xEF\xBB\xBF科目,日付,摘要,お支払金額\r\n未分類,4/1,店,100\r\n");
+    EXPECT_EQ(window->status_label()->text().toStdString(), "out.csv にエクスポートしました");
+    ASSERT_EQ(dialogs().totals_shown.size(), 1u);
+    EXPECT_EQ(dialogs().totals_shown[0].title, "科目別集計 - 明細");
+}
+
+TEST_F(MainWindowTest, CtrlEExportsTheCurrentSheetAndTheMenuShowsIt) {
+    QAction* action = menu_entry(*window, "エクスポート", "現在のシートをエクスポート");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->shortcut(), QKeySequence("Ctrl+E"));
+
+    window->show();
+    window->activateWindow();
+    settle();
+    show_dataset("明細", {"日付"}, {{"4/1"}});
+    dialogs().save_answers.push_back(dir / "key.csv");
+    QTest::keyClick(window.get(), Qt::Key_E, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(dialogs().file_requests.size(), 1u);
+    EXPECT_EQ(dialogs().file_requests[0].title, "現在のシートをエクスポート");
+    EXPECT_TRUE(std::filesystem::exists(dir / "key.csv"));
 }
 
 TEST_F(MainWindowTest, HeadingClickAndCellDoubleClickReachTheirCommands) {

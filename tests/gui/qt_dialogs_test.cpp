@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTranslator>
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 
 #include "ai/gui/review_dialog.hpp"
 #include "app/gui/busy_dialog.hpp"
+#include "app/gui/totals_dialog.hpp"
 #include "app/gui/translations.hpp"
 #include "gui/gui_support.hpp"
 #include "support/scripted_dialogs.hpp"
@@ -174,6 +176,24 @@ TEST_F(QtDialogsTest, FileDialogsUseTitleTypesStartFolderAndDefaultExtension) {
         std::nullopt);
 }
 
+TEST_F(QtDialogsTest, SaveDialogOffersTheSuggestedFileName) {
+    testing::TempDir dir;
+    FileDialogRequest request{"現在のシートをエクスポート",
+                              {{"CSV files", "*.csv"}, {"All files", "*.*"}},
+                              ".csv",
+                              dir.path(),
+                              "4月明細.csv"};
+    QStringList offered;
+    when_modal<QFileDialog>([&](QFileDialog* dialog) {
+        offered = dialog->selectedFiles();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    auto chosen = dialogs.ask_save_file(request);
+    EXPECT_EQ(offered, QStringList{QString::fromStdString((dir / "4月明細.csv").string())});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, dir / "4月明細.csv");
+}
+
 TEST_F(QtDialogsTest, BusyCancelSetsTheFlagAtOnceAndWaitsForTheWork) {
     std::atomic<bool> saw_cancel{false};
     bool still_open_after_cancel = false;
@@ -260,6 +280,26 @@ TEST_F(QtDialogsTest, ReviewIsShownModalOverTheMainWindowAndReturnsAtOnce) {
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());  // closed and gone
+}
+
+TEST_F(QtDialogsTest, TotalsAreShownModalOverTheMainWindowAndGoneWhenClosed) {
+    TotalsView view;
+    view.title = "科目別集計 - a";
+    view.headings = {"科目", "件数"};
+    view.rows = {{"🍴 食費", "1"}, {"合計", "1"}};
+    view.payment_bars = {{"🍴 食費", 100}};
+    dialogs.show_kamoku_totals(view);
+    auto* totals = qobject_cast<TotalsDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(totals, nullptr);
+    EXPECT_EQ(totals->parentWidget(), &main_window);
+    EXPECT_EQ(totals->windowTitle().toStdString(), "科目別集計 - a");
+    EXPECT_EQ(totals->table()->rowCount(), 2);
+
+    QPointer<TotalsDialog> guard(totals);
+    totals->close_button()->click();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
 }
 
 TEST(Translations, StandardButtonsReadJapanese) {

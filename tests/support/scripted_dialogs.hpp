@@ -37,6 +37,8 @@ public:
     ai::ReviewRows review_rows;
     ai::ApproveAction approve;
     int reviews_shown = 0;
+    /// Every totals view shown, in order.
+    std::vector<app::TotalsView> totals_shown;
     int busy_runs = 0;
     /// When set, run_busy reports the work as cancelled from the start.
     bool cancel_busy = false;
@@ -113,6 +115,7 @@ public:
         review_rows = rows;
         approve = std::move(action);
     }
+    void show_kamoku_totals(const app::TotalsView& view) override { totals_shown.push_back(view); }
 };
 
 /// A temporary folder removed at the end of the test.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -185,13 +186,17 @@ void MainWindow::build_menu_bar() {
         commands_.import_csv();
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     QMenu* exports = bar->addMenu("エクスポート");
-    for (const char* label :
-         {"選択列のCSVエクスポート", "現在のシートをエクスポート", "科目別集計のエクスポート"})
-        add(exports, label, na(label));
+    add(exports, "選択列のCSVエクスポート", [this] { commands_.export_selected_columns_csv(); });
+    QAction* current =
+        add(exports, "現在のシートをエクスポート", [this] { commands_.export_current_csv(); });
+    current->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    add(exports, "科目別集計のエクスポート", [this] { commands_.export_kamoku_summary_csv(); });
     add(bar, "読み込み", [this] {
         commands_.reload_definition_files();
     })->setShortcut(QKeySequence(Qt::Key_F5));
     add(bar, "科目整頓", na("科目整頓"));
+    QMenu* totals = bar->addMenu("集計");
+    add(totals, "科目別集計を表示", [this] { commands_.show_kamoku_totals(); });
 }
 
 QPushButton* MainWindow::command_button(const QString& text, const char* background,

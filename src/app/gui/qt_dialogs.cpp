@@ -12,6 +12,7 @@
 
 #include "ai/gui/review_dialog.hpp"
 #include "app/gui/busy_dialog.hpp"
+#include "app/gui/totals_dialog.hpp"
 #include "widgets/text.hpp"
 
 namespace moricca::app::gui {
@@ -107,6 +108,7 @@ std::vector<std::filesystem::path> QtDialogs::ask_files(const FileDialogRequest&
     QString suffix = qt_text(request.default_extension);
     if (suffix.startsWith('.')) suffix.remove(0, 1);
     if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+    if (!request.file_name.empty()) dialog.selectFile(qt_text(request.file_name));
     if (dialog.exec() != QDialog::Accepted) return {};
     std::vector<std::filesystem::path> chosen;
     for (const QString& file : dialog.selectedFiles())
@@ -163,6 +165,12 @@ void QtDialogs::run_busy_with_progress(const std::string& text, const ProgressWo
 
 void QtDialogs::show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) {
     auto* dialog = new ai::gui::ReviewDialog(rows, std::move(approve), main_window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void QtDialogs::show_kamoku_totals(const TotalsView& view) {
+    auto* dialog = new TotalsDialog(view, main_window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }

@@ -26,6 +26,7 @@ public:
     void run_busy(const std::string& text, const BusyWork& work) override;
     void run_busy_with_progress(const std::string& text, const ProgressWork& work) override;
     void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) override;
+    void show_kamoku_totals(const TotalsView& view) override;
 
     /// The window a new box belongs to.
     QWidget* owner() const;

@@ -90,6 +90,9 @@ private:
     bool save_project_reporting();
     /// Asks where to write an export (after its own checks) and writes it there.
     void export_csv(ExportKind kind, const std::string& title);
+    /// Sends the batches of an AI request, showing which one is under way, and opens
+    /// one review with the answers of those that succeeded.
+    void classify_in_batches(const std::vector<ai::ClassificationRequest>& batches);
 
     Moricca& app_;
     Dialogs& dialogs_;

@@ -44,6 +44,12 @@ using ArrangeAction = std::function<void(datasets::ArrangeOrder order)>;
 /// What the overview's merge button does with the selected dataset names (in the
 /// table's order); returns true when the dialog should close.
 using MergeAction = std::function<bool(const std::vector<std::string>& selected)>;
+// --- busy progress ---
+/// Replaces the text of the busy dialog; the work may call it from its own thread.
+using BusyText = std::function<void(const std::string& text)>;
+/// Busy work that tells the user how far it has come by changing the dialog's text.
+using ProgressWork =
+    std::function<void(const std::atomic<bool>& cancelled, const BusyText& show_text)>;
 
 class Dialogs {
 public:
@@ -79,6 +85,14 @@ public:
         (void)text;
         std::atomic<bool> never{false};
         work(never);
+    }
+
+    /// run_busy for work that changes the dialog's text as it goes. The default runs
+    /// it through run_busy, without showing the changes.
+    virtual void run_busy_with_progress(const std::string& text, const ProgressWork& work) {
+        run_busy(text, [&work](const std::atomic<bool>& cancelled) {
+            work(cancelled, [](const std::string&) {});
+        });
     }
 
     /// Shows the review dialog for AI proposals and returns at once. `approve` is

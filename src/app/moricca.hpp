@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/batches.hpp"
 #include "ai/request.hpp"
 #include "ai/review.hpp"
 #include "app/outcome.hpp"
@@ -101,8 +102,12 @@ struct ExportFile {
 
 /// An AI request checked and built, with the shops it asks about.
 struct AiRequest {
+    /// The one request that carries every shop.
     ai::ClassificationRequest request;
     std::vector<std::string> shops;
+    /// When there are more shops than the batch size: one request per batch, sent
+    /// instead of `request`. Empty otherwise.
+    std::vector<ai::ClassificationRequest> batches;
 };
 
 class Moricca {
@@ -180,17 +185,34 @@ public:
 
     // --- AI ----------------------------------------------------------------------
     void set_ai_model(std::string model);
-    /// Checks that a request can be made and builds it. A success without a value is
-    /// the information that nothing is unclassified.
-    Result<AiRequest> prepare_ai_request() const;
+    /// The names the AI selector offers: the built-in models, then
+    /// "ローカル: {model}" when key.txt names a local endpoint and model.
+    std::vector<std::string> ai_model_names() const;
+    /// Names the local endpoint and model in place of key.txt's (for one run of the
+    /// command line); the selector's names change with them.
+    void set_local_model(std::string api_base, std::string model);
+    /// Checks that a request can be made and builds it, in batches of `batch_size`
+    /// shops (else key.txt's AI_BATCH_SIZE, else 300) when there are more shops than
+    /// that. A success without a value is the information that nothing is
+    /// unclassified.
+    Result<AiRequest> prepare_ai_request(
+        std::optional<std::size_t> batch_size = std::nullopt) const;
     /// Shows that the request is under way (the status line before the wait).
     void begin_ai_request();
     /// Takes the request's outcome: the review rows, or the failure report (status
     /// line and error box).
     Result<ai::ReviewRows> take_ai_answer(const ai::ClassificationOutcome& outcome);
-    /// Sends a prepared request and takes its answer, without a busy dialog.
+    /// Takes the outcomes of the batches of a request (one per batch started, of
+    /// `count`): the review rows of every batch that succeeded, carrying the report
+    /// of the failed ones (status line and error box) as the success's message; or
+    /// that report as the failure when none succeeded.
+    Result<ai::ReviewRows> take_batch_answers(
+        const std::vector<ai::ClassificationOutcome>& outcomes, std::size_t count);
+    /// Sends a prepared request (batch after batch, told to `progress`) and takes
+    /// its answer, without a busy dialog.
     Result<ai::ReviewRows> run_ai_request(const AiRequest& request,
-                                          const std::atomic<bool>& cancelled);
+                                          const std::atomic<bool>& cancelled,
+                                          const ai::BatchProgress& progress = {});
     /// Appends approved pairs to the rule file, re-reads it and redraws.
     Outcome approve_classifications(const ai::ApprovedMap& approved);
     void add_shops_to_kamoku_file(const ai::ApprovedMap& approved);

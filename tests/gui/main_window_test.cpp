@@ -201,6 +201,28 @@ TEST_F(MainWindowTest, ModelSelectorOffersTheModelsWithNothingChosen) {
     EXPECT_EQ(app().state().ai_model, "gpt-5-nano");
 }
 
+TEST_F(MainWindowTest, LocalModelOfTheKeyFileFollowsTheBuiltInModels) {
+    dir.write("key.txt", "LOCAL_API_BASE=http://127.0.0.1:11434/v1\nLOCAL_MODEL=qwen2.5:7b\n");
+    commands().start_up();
+    QComboBox* combo = window->model_combo();
+    Names items;
+    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+    Names expected = AI_MODELS;
+    expected.push_back("ローカル: qwen2.5:7b");
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    combo->setCurrentIndex(3);
+    EXPECT_EQ(app().state().ai_model, "ローカル: qwen2.5:7b");
+    // A new list keeps the choice while it is offered, and drops it when it is not.
+    app().set_local_model("http://127.0.0.1:11434/v1", "qwen2.5:7b");
+    EXPECT_EQ(combo->currentText().toStdString(), "ローカル: qwen2.5:7b");
+    app().set_local_model("", "");
+    EXPECT_EQ(combo->count(), static_cast<int>(AI_MODELS.size()));
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(app().state().ai_model, "");
+}
+
 TEST_F(MainWindowTest, StatusLineShowsTextAndColourOfTheApplication) {
     QLabel* status = window->status_label();
     EXPECT_EQ(status->text().toStdString(), app().status().text);

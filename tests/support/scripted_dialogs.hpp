@@ -44,6 +44,10 @@ public:
     int busy_runs = 0;
     /// When set, run_busy reports the work as cancelled from the start.
     bool cancel_busy = false;
+    /// Every text a busy dialog showed, in order: its first text and each change.
+    std::vector<std::string> busy_texts;
+    /// When the busy work shows this text, the user presses cancel.
+    std::string cancel_busy_at;
 
     void show_message(app::MessageKind kind, const std::string& title,
                       const std::string& text) override {
@@ -94,10 +98,20 @@ public:
         save_answers.pop_front();
         return answer;
     }
-    void run_busy(const std::string&, const app::BusyWork& work) override {
+    void run_busy(const std::string& text, const app::BusyWork& work) override {
         ++busy_runs;
+        busy_texts.push_back(text);
         std::atomic<bool> cancelled{cancel_busy};
         work(cancelled);
+    }
+    void run_busy_with_progress(const std::string& text, const app::ProgressWork& work) override {
+        ++busy_runs;
+        busy_texts.push_back(text);
+        std::atomic<bool> cancelled{cancel_busy};
+        work(cancelled, [this, &cancelled](const std::string& shown) {
+            if (busy_texts.back() != shown) busy_texts.push_back(shown);
+            if (!cancel_busy_at.empty() && shown == cancel_busy_at) cancelled = true;
+        });
     }
     void show_review(const ai::ReviewRows& rows, ai::ApproveAction action) override {
         ++reviews_shown;

@@ -242,7 +242,7 @@ QWidget* MainWindow::build_ai_toolbar() {
     layout->addWidget(new QLabel("AIモデル:"));
     model_combo_ = read_only_combo(20);
     model_combo_->setObjectName("ai_model");
-    for (const auto& model : AI_MODELS) model_combo_->addItem(qt_text(model));
+    for (const auto& model : app_.ai_model_names()) model_combo_->addItem(qt_text(model));
     model_combo_->setCurrentIndex(-1);
     connect(model_combo_, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { app_.set_ai_model(text.toStdString()); });
@@ -370,6 +370,17 @@ void MainWindow::dataset_selector_changed() {
     dataset_combo_->setCurrentIndex(index);
     // A read-only selector can still be told to show a name that is not in its list.
     dataset_combo_->setPlaceholderText(index < 0 ? shown : QString());
+}
+
+void MainWindow::ai_models_changed() {
+    QSignalBlocker block(model_combo_);
+    const QString chosen = qt_text(app_.state().ai_model);
+    model_combo_->clear();
+    for (const auto& model : app_.ai_model_names()) model_combo_->addItem(qt_text(model));
+    int index = model_combo_->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    model_combo_->setCurrentIndex(index);
+    // A model no longer offered is no longer chosen.
+    if (index < 0 && !chosen.isEmpty()) app_.set_ai_model("");
 }
 
 void MainWindow::sheet_changed() {

@@ -135,12 +135,24 @@ std::vector<std::filesystem::path> QtDialogs::ask_open_files(const FileDialogReq
 }
 
 void QtDialogs::run_busy(const std::string& text, const BusyWork& work) {
+    run_busy_with_progress(
+        text, [&work](const std::atomic<bool>& cancelled, const BusyText&) { work(cancelled); });
+}
+
+void QtDialogs::run_busy_with_progress(const std::string& text, const ProgressWork& work) {
     std::atomic<bool> cancelled{false};
     BusyDialog dialog(qt_text(text), cancelled, owner());
     std::exception_ptr failure;
+    // Called on the worker's thread: the label changes on the window's thread, before
+    // the dialog's finish, which is queued after it.
+    BusyText show_text = [&dialog](const std::string& shown) {
+        QMetaObject::invokeMethod(
+            &dialog, [&dialog, label = qt_text(shown)] { dialog.set_text(label); },
+            Qt::QueuedConnection);
+    };
     std::thread worker([&] {
         try {
-            work(cancelled);
+            work(cancelled, show_text);
         } catch (...) {
             failure = std::current_exception();
         }

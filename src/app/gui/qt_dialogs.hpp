@@ -24,6 +24,7 @@ public:
     std::optional<std::filesystem::path> ask_save_file(const FileDialogRequest& request) override;
     std::vector<std::filesystem::path> ask_open_files(const FileDialogRequest& request) override;
     void run_busy(const std::string& text, const BusyWork& work) override;
+    void run_busy_with_progress(const std::string& text, const ProgressWork& work) override;
     void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) override;
     void show_kamoku_totals(const TotalsView& view) override;
 

@@ -44,6 +44,7 @@ using ArrangeAction = std::function<void(datasets::ArrangeOrder order)>;
 /// What the overview's merge button does with the selected dataset names (in the
 /// table's order); returns true when the dialog should close.
 using MergeAction = std::function<bool(const std::vector<std::string>& selected)>;
+
 // --- busy progress ---
 /// Replaces the text of the busy dialog; the work may call it from its own thread.
 using BusyText = std::function<void(const std::string& text)>;

@@ -12,7 +12,7 @@ FileDialogRequest project_dialog(std::string title, std::string default_extensio
 }
 // What would leave the machine: the receiving service and every shop name sent.
 std::string ai_question_details(const AiRequest& prepared) {
-    std::string service = ai::service_name(prepared.request.model);
+    std::string service = ai::service_name(prepared.request);
     std::string details =
         "送信先: " + (service.empty() ? "なし (このモデル名を扱うサービスはありません)" : service) +
         "\n送信される店名 (" + std::to_string(prepared.shops.size()) + "件):";
@@ -112,13 +112,21 @@ void Commands::classify_unclassified_with_ai() {
         dialogs_.report(prepared.outcome);
         return;
     }
+    const std::string count = std::to_string(prepared->shops.size());
     std::string question =
-        std::to_string(prepared->shops.size()) +
+        count +
         "件の未分類項目が見つかりました。\nAIに分類を依頼しますか？\n\n"
         "（件数が多い場合、APIの呼び出しに時間がかかったり、APIの制限を超える可能性があります）";
+    if (!prepared->batches.empty())
+        question += "\n\n" + count + "件を" + std::to_string(prepared->batches.size()) +
+                    "回に分けて送信します";
     if (!dialogs_.ask_yes_no(TITLE_CONFIRM, question, ai_question_details(*prepared))) return;
 
     app_.begin_ai_request();
+    if (!prepared->batches.empty()) {
+        classify_in_batches(prepared->batches);
+        return;
+    }
     ai::ClassificationOutcome outcome;
     try {
         const ai::ClassificationRequest& request = prepared->request;
@@ -137,14 +145,35 @@ void Commands::classify_unclassified_with_ai() {
     show_classification_confirmation(*rows);
 }
 
+void Commands::classify_in_batches(const std::vector<ai::ClassificationRequest>& batches) {
+    auto busy_text = [](std::size_t number, std::size_t count) {
+        return "AIで分類中... (" + std::to_string(number) + "/" + std::to_string(count) + ")";
+    };
+    std::vector<ai::ClassificationOutcome> outcomes;
+    try {
+        dialogs_.run_busy_with_progress(
+            busy_text(1, batches.size()),
+            [&](const std::atomic<bool>& cancelled, const BusyText& show_text) {
+                outcomes = ai::request_batches(batches, cancelled,
+                                               [&](std::size_t number, std::size_t count) {
+                                                   show_text(busy_text(number, count));
+                                               });
+            });
+    } catch (...) {
+        // The work's answers never came back: the failure is that of its first batch.
+        ai::ClassificationOutcome failed;
+        failed.failure = std::current_exception();
+        outcomes.push_back(std::move(failed));
+    }
+    Result<ai::ReviewRows> rows = app_.take_batch_answers(outcomes, batches.size());
+    dialogs_.report(rows.outcome);
+    if (rows) show_classification_confirmation(*rows);
+}
+
 void Commands::show_classification_confirmation(const ai::ReviewRows& rows) {
     dialogs_.show_review(rows, [this](const ai::ApprovedMap& approved) {
         return dialogs_.report(app_.approve_classifications(approved));
     });
-}
-
-void Commands::not_available(const std::string& command_label) {
-    dialogs_.show(info_message(TITLE_INFO, "「" + command_label + "」はまだ利用できません"));
 }
 
 }  // namespace moricca::app

@@ -14,6 +14,8 @@
 #include "ai/review.hpp"
 #include "app/outcome.hpp"
 #include "app/totals_view.hpp"
+#include "datasets/arrange.hpp"
+#include "datasets/merge.hpp"
 
 namespace moricca::app {
 
@@ -36,6 +38,19 @@ enum class SaveChoice { save, discard, cancel };
 /// Work run while a modal busy dialog is shown. It must return soon after
 /// `cancelled` becomes true.
 using BusyWork = std::function<void(const std::atomic<bool>& cancelled)>;
+
+/// What the arrange dialog's apply button does with the chosen order.
+using ArrangeAction = std::function<void(datasets::ArrangeOrder order)>;
+/// What the overview's merge button does with the selected dataset names (in the
+/// table's order); returns true when the dialog should close.
+using MergeAction = std::function<bool(const std::vector<std::string>& selected)>;
+
+// --- busy progress ---
+/// Replaces the text of the busy dialog; the work may call it from its own thread.
+using BusyText = std::function<void(const std::string& text)>;
+/// Busy work that tells the user how far it has come by changing the dialog's text.
+using ProgressWork =
+    std::function<void(const std::atomic<bool>& cancelled, const BusyText& show_text)>;
 
 class Dialogs {
 public:
@@ -73,11 +88,29 @@ public:
         work(never);
     }
 
+    /// run_busy for work that changes the dialog's text as it goes. The default runs
+    /// it through run_busy, without showing the changes.
+    virtual void run_busy_with_progress(const std::string& text, const ProgressWork& work) {
+        run_busy(text, [&work](const std::atomic<bool>& cancelled) {
+            work(cancelled, [](const std::string&) {});
+        });
+    }
+
     /// Shows the review dialog for AI proposals and returns at once. `approve` is
     /// called with the ticked rows when the user approves; it returns true when the
     /// dialog should close.
     virtual void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) = 0;
 
+    // --- arrange and overview dialogs ------------------------------------------
+    /// Shows the arrange dialog with its six orders, the first one chosen, and
+    /// returns at once. "適用" calls `apply` with the chosen order and closes the
+    /// dialog; "キャンセル" or the window's close button only close it.
+    virtual void show_arrange_dialog(ArrangeAction apply) = 0;
+    /// Shows the overview of `lines` and returns at once. The merge button calls
+    /// `merge` with the selected lines' names and closes the dialog when it returns
+    /// true; "閉じる" or the window's close button only close it.
+    virtual void show_overview_dialog(std::vector<datasets::OverviewLine> lines,
+                                      MergeAction merge) = 0;
     // --- totals ---
     /// Shows the totals by account and returns at once; the dialog only displays them.
     virtual void show_kamoku_totals(const TotalsView& view) = 0;

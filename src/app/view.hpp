@@ -54,6 +54,8 @@ public:
     virtual void sheet_changed() {}
     /// The list of recent project files changed.
     virtual void recent_projects_changed() {}
+    /// The names the AI selector offers changed.
+    virtual void ai_models_changed() {}
 };
 
 }  // namespace moricca::app

@@ -201,6 +201,28 @@ TEST_F(MainWindowTest, ModelSelectorOffersTheModelsWithNothingChosen) {
     EXPECT_EQ(app().state().ai_model, "gpt-5-nano");
 }
 
+TEST_F(MainWindowTest, LocalModelOfTheKeyFileFollowsTheBuiltInModels) {
+    dir.write("key.txt", "LOCAL_API_BASE=http://127.0.0.1:11434/v1\nLOCAL_MODEL=qwen2.5:7b\n");
+    commands().start_up();
+    QComboBox* combo = window->model_combo();
+    Names items;
+    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+    Names expected = AI_MODELS;
+    expected.push_back("ローカル: qwen2.5:7b");
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    combo->setCurrentIndex(3);
+    EXPECT_EQ(app().state().ai_model, "ローカル: qwen2.5:7b");
+    // A new list keeps the choice while it is offered, and drops it when it is not.
+    app().set_local_model("http://127.0.0.1:11434/v1", "qwen2.5:7b");
+    EXPECT_EQ(combo->currentText().toStdString(), "ローカル: qwen2.5:7b");
+    app().set_local_model("", "");
+    EXPECT_EQ(combo->count(), static_cast<int>(AI_MODELS.size()));
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(app().state().ai_model, "");
+}
+
 TEST_F(MainWindowTest, StatusLineShowsTextAndColourOfTheApplication) {
     QLabel* status = window->status_label();
     EXPECT_EQ(status->text().toStdString(), app().status().text);
@@ -422,15 +444,25 @@ TEST(DroppedCsvPaths, TakesLocalCsvUrlsOrElseTheTextPayload) {
     EXPECT_TRUE(dropped_csv_paths(nothing).isEmpty());
 }
 
-TEST_F(MainWindowTest, CommandsNotBuiltYetSayTheyAreNotAvailable) {
-    for (QPushButton* button : window->findChildren<QPushButton*>())
-        if (button->text() == "名前変更") button->click();
+// With nothing loaded, each toolbar button and the tidy-up entry reach their own
+// command, which refuses with its own box.
+TEST_F(MainWindowTest, DatasetButtonsAndTidyEntryReachTheirCommands) {
+    for (const char* text : {"名前変更", "削除", "整頓", "全て表示"})
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->text() == text) button->click();
     for (QAction* action : window->menuBar()->actions())
         if (action->text() == "科目整頓") action->trigger();
-    ASSERT_EQ(dialogs().messages.size(), 2u);
-    EXPECT_EQ(dialogs().messages[0].kind, MessageKind::information);
-    EXPECT_NE(dialogs().messages[0].text.find("名前変更"), std::string::npos);
-    EXPECT_NE(dialogs().messages[1].text.find("科目整頓"), std::string::npos);
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const auto& message : dialogs().messages) shown.emplace_back(message.title, message.text);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
+                         {"警告", "データセットが選択されていません"},
+                         {"警告", "データセットが選択されていません"},
+                         {"情報", "データセットがありません"},
+                         {"情報", "表示するデータセットがありません。"},
+                         {"警告", "kamoku.txt が見つかりません。"},
+                     }));
+    for (const auto& message : dialogs().messages)
+        EXPECT_EQ(message.text.find("まだ利用できません"), std::string::npos);
 }
 
 /// The action of a drop-down entry of the menu bar.
@@ -489,27 +521,35 @@ TEST_F(MainWindowTest, CtrlEExportsTheCurrentSheetAndTheMenuShowsIt) {
     EXPECT_TRUE(std::filesystem::exists(dir / "key.csv"));
 }
 
-TEST_F(MainWindowTest, HeadingClickAndCellDoubleClickReachTheirCommands) {
+TEST_F(MainWindowTest, HeadingClickSelectsAndSortsAndDoubleClickOpensTheEditor) {
     window->show();
-    show_dataset("a", {"日付", "摘要"}, {{"1", "2"}, {"3", "4"}});
+    show_dataset("a", {"日付", "摘要"}, {{"2", "x"}, {"1", "y"}});
     settle();
     SheetView* view = window->sheet_view();
 
     QHeaderView* header = view->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
-    ASSERT_EQ(dialogs().messages.size(), 1u);
-    EXPECT_NE(dialogs().messages[0].text.find("並べ替え"), std::string::npos);
+    const QPoint on_date(header->sectionViewportPosition(1) + 30, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, on_date);
+    EXPECT_EQ(app().state().selected_column, 1);
+    EXPECT_EQ(headings(), (Names{"科目", "日付 ▲", "摘要"}));
+    EXPECT_EQ(cell(0, 1), "1");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, on_date);
+    EXPECT_EQ(headings(), (Names{"科目", "日付 ▼", "摘要"}));
+    EXPECT_EQ(cell(0, 1), "2");
+    EXPECT_TRUE(dialogs().messages.empty());
 
-    QRect cell = view->visualRect(model().index(1, 1));
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    ASSERT_EQ(dialogs().messages.size(), 2u);
-    EXPECT_NE(dialogs().messages[1].text.find("セルの編集"), std::string::npos);
+    QRect target = view->visualRect(model().index(1, 2));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, target.center());
+    ASSERT_NE(view->cell_editor(), nullptr);
+    EXPECT_EQ(view->cell_editor()->text().toStdString(), "y");
 
-    // Outside every cell nothing happens.
+    // Outside every cell no editor opens.
+    view->cell_editor()->commit();
+    settle();
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
                        QPoint(view->viewport()->width() - 5, view->viewport()->height() - 5));
-    EXPECT_EQ(dialogs().messages.size(), 2u);
+    EXPECT_EQ(view->cell_editor(), nullptr);
+    EXPECT_TRUE(dialogs().messages.empty());
 }
 
 TEST_F(MainWindowTest, RenderedWindowShowsItsBandsAndRows) {

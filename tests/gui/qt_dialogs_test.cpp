@@ -216,6 +216,29 @@ TEST_F(QtDialogsTest, BusyCancelSetsTheFlagAtOnceAndWaitsForTheWork) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+TEST_F(QtDialogsTest, BusyTextFollowsTheWork) {
+    QString first, shown;
+    when_modal<BusyDialog>([&](BusyDialog* busy) {
+        first = busy->text_label()->text();
+        // Bounded so that a text that never arrives fails the test instead of hanging it.
+        for (int i = 0; i < 5000 && busy->text_label()->text() != "AIで分類中... (2/3)"; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        shown = busy->text_label()->text();
+        busy->cancel_button()->click();
+    });
+    dialogs.run_busy_with_progress(
+        "AIで分類中... (1/3)", [](const std::atomic<bool>& cancelled, const BusyText& show_text) {
+            show_text("AIで分類中... (2/3)");
+            for (int i = 0; i < 20000 && !cancelled; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    EXPECT_TRUE(first.startsWith("AIで分類中... (")) << first.toStdString();
+    EXPECT_EQ(shown.toStdString(), "AIで分類中... (2/3)");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(QtDialogsTest, BusyWorkRunsOffTheWindowThreadAndItsErrorReachesTheCaller) {
     std::thread::id worker;
     dialogs.run_busy("待機中",

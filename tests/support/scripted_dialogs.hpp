@@ -29,6 +29,8 @@ public:
     std::vector<app::FileDialogRequest> file_requests;
     std::deque<bool> yes_no_answers;
     std::deque<std::optional<std::string>> text_answers;
+    /// The text each prompt was opened with.
+    std::vector<std::string> text_initials;
     std::deque<std::optional<std::filesystem::path>> open_answers;
     std::deque<std::optional<std::filesystem::path>> save_answers;
     /// Answers of multi-file open dialogs; when empty, one comes from open_answers.
@@ -42,6 +44,10 @@ public:
     int busy_runs = 0;
     /// When set, run_busy reports the work as cancelled from the start.
     bool cancel_busy = false;
+    /// Every text a busy dialog showed, in order: its first text and each change.
+    std::vector<std::string> busy_texts;
+    /// When the busy work shows this text, the user presses cancel.
+    std::string cancel_busy_at;
 
     void show_message(app::MessageKind kind, const std::string& title,
                       const std::string& text) override {
@@ -70,8 +76,9 @@ public:
         return answer;
     }
     std::optional<std::string> ask_text(const std::string& title, const std::string& text,
-                                        const std::string&) override {
+                                        const std::string& initial) override {
         questions.push_back({title, text, {}});
+        text_initials.push_back(initial);
         if (text_answers.empty()) throw std::logic_error("unexpected prompt: " + text);
         auto answer = text_answers.front();
         text_answers.pop_front();
@@ -91,15 +98,45 @@ public:
         save_answers.pop_front();
         return answer;
     }
-    void run_busy(const std::string&, const app::BusyWork& work) override {
+    void run_busy(const std::string& text, const app::BusyWork& work) override {
         ++busy_runs;
+        busy_texts.push_back(text);
         std::atomic<bool> cancelled{cancel_busy};
         work(cancelled);
+    }
+    void run_busy_with_progress(const std::string& text, const app::ProgressWork& work) override {
+        ++busy_runs;
+        busy_texts.push_back(text);
+        std::atomic<bool> cancelled{cancel_busy};
+        work(cancelled, [this, &cancelled](const std::string& shown) {
+            if (busy_texts.back() != shown) busy_texts.push_back(shown);
+            if (!cancel_busy_at.empty() && shown == cancel_busy_at) cancelled = true;
+        });
     }
     void show_review(const ai::ReviewRows& rows, ai::ApproveAction action) override {
         ++reviews_shown;
         review_rows = rows;
         approve = std::move(action);
+    }
+
+    // --- arrange and overview dialogs ------------------------------------------
+    /// The apply action of the arrange dialog last shown.
+    app::ArrangeAction arrange_apply;
+    int arranges_shown = 0;
+    /// The lines and merge action of the overview last shown.
+    std::vector<datasets::OverviewLine> overview_lines;
+    app::MergeAction overview_merge;
+    int overviews_shown = 0;
+
+    void show_arrange_dialog(app::ArrangeAction apply) override {
+        ++arranges_shown;
+        arrange_apply = std::move(apply);
+    }
+    void show_overview_dialog(std::vector<datasets::OverviewLine> lines,
+                              app::MergeAction merge) override {
+        ++overviews_shown;
+        overview_lines = std::move(lines);
+        overview_merge = std::move(merge);
     }
     void show_kamoku_totals(const app::TotalsView& view) override { totals_shown.push_back(view); }
 };

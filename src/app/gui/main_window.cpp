@@ -164,9 +164,6 @@ void MainWindow::build_menu_bar() {
                 [this, label, command = std::move(command)] { run_command(label, command); });
         return action;
     };
-    auto na = [this](const std::string& label) {
-        return [this, label] { commands_.not_available(label); };
-    };
 
     QMenu* file = bar->addMenu("ファイル");
     add(file, "プロジェクトを開く", [this] {
@@ -194,7 +191,7 @@ void MainWindow::build_menu_bar() {
     add(bar, "読み込み", [this] {
         commands_.reload_definition_files();
     })->setShortcut(QKeySequence(Qt::Key_F5));
-    add(bar, "科目整頓", na("科目整頓"));
+    add(bar, "科目整頓", [this] { commands_.cleanup_kamoku_file(); });
     QMenu* totals = bar->addMenu("集計");
     add(totals, "科目別集計を表示", [this] { commands_.show_kamoku_totals(); });
 }
@@ -225,16 +222,12 @@ QWidget* MainWindow::build_dataset_toolbar() {
         });
     });
     layout->addWidget(dataset_combo_);
-    struct Entry {
-        const char* text;
-        const char* background;
-    };
-    for (Entry entry : {Entry{"名前変更", "#3498db"}, Entry{"削除", "#e74c3c"},
-                        Entry{"整頓", "#f39c12"}, Entry{"全て表示", "#16a085"}}) {
-        std::string label = entry.text;
-        layout->addWidget(command_button(entry.text, entry.background,
-                                         [this, label] { commands_.not_available(label); }));
-    }
+    layout->addWidget(
+        command_button("名前変更", "#3498db", [this] { commands_.rename_dataset(); }));
+    layout->addWidget(command_button("削除", "#e74c3c", [this] { commands_.delete_dataset(); }));
+    layout->addWidget(command_button("整頓", "#f39c12", [this] { commands_.sort_datasets(); }));
+    layout->addWidget(
+        command_button("全て表示", "#16a085", [this] { commands_.show_all_datasets(); }));
     layout->addStretch(1);
     return band;
 }
@@ -246,7 +239,7 @@ QWidget* MainWindow::build_ai_toolbar() {
     layout->addWidget(new QLabel("AIモデル:"));
     model_combo_ = read_only_combo(20);
     model_combo_->setObjectName("ai_model");
-    for (const auto& model : AI_MODELS) model_combo_->addItem(qt_text(model));
+    for (const auto& model : app_.ai_model_names()) model_combo_->addItem(qt_text(model));
     model_combo_->setCurrentIndex(-1);
     connect(model_combo_, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { app_.set_ai_model(text.toStdString()); });
@@ -305,12 +298,24 @@ QWidget* MainWindow::build_sheet_area() {
     layout->addWidget(sheet_view_);
 
     connect(sheet_view_, &SheetView::csv_files_dropped, this, &MainWindow::import_dropped);
-    connect(sheet_view_, &SheetView::heading_clicked, this, [this](int) {
-        run_command("並べ替え", [this] { commands_.not_available("並べ替え"); });
+    connect(sheet_view_, &SheetView::heading_clicked, this, [this](int column) {
+        run_command("並べ替え", [this, column] { commands_.sort_column(column); });
     });
-    connect(sheet_view_, &SheetView::cell_double_clicked, this, [this](int, int) {
-        run_command("セルの編集", [this] { commands_.not_available("セルの編集"); });
+    connect(sheet_view_, &SheetView::column_released, this, [this](int heading) {
+        run_command("列の選択", [this, heading] { commands_.on_column_click(heading); });
     });
+    connect(sheet_view_, &SheetView::cell_double_clicked, this, [this](int row, int column) {
+        run_command("セルの編集", [this, row, column] {
+            if (std::optional<std::string> text = commands_.edit_cell(row, column))
+                sheet_view_->open_cell_editor(row, column, qt_text(*text));
+        });
+    });
+    connect(sheet_view_, &SheetView::cell_edited, this,
+            [this](int row, int column, const QString& text) {
+                run_command("セルの編集", [this, row, column, &text] {
+                    commands_.commit_cell_edit(row, column, text.toStdString());
+                });
+            });
     return area;
 }
 
@@ -362,6 +367,17 @@ void MainWindow::dataset_selector_changed() {
     dataset_combo_->setCurrentIndex(index);
     // A read-only selector can still be told to show a name that is not in its list.
     dataset_combo_->setPlaceholderText(index < 0 ? shown : QString());
+}
+
+void MainWindow::ai_models_changed() {
+    QSignalBlocker block(model_combo_);
+    const QString chosen = qt_text(app_.state().ai_model);
+    model_combo_->clear();
+    for (const auto& model : app_.ai_model_names()) model_combo_->addItem(qt_text(model));
+    int index = model_combo_->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    model_combo_->setCurrentIndex(index);
+    // A model no longer offered is no longer chosen.
+    if (index < 0 && !chosen.isEmpty()) app_.set_ai_model("");
 }
 
 void MainWindow::sheet_changed() {

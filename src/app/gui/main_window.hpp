@@ -38,6 +38,7 @@ public:
     void title_changed() override;
     void dataset_selector_changed() override;
     void sheet_changed() override;
+    void ai_models_changed() override;
     void recent_projects_changed() override;
 
     /// Called with the recent list whenever it changes, to keep it between runs.

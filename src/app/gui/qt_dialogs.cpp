@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "ai/gui/review_dialog.hpp"
+#include "app/gui/arrange_dialog.hpp"
 #include "app/gui/busy_dialog.hpp"
+#include "app/gui/overview_dialog.hpp"
 #include "app/gui/totals_dialog.hpp"
 #include "widgets/text.hpp"
 
@@ -133,12 +135,24 @@ std::vector<std::filesystem::path> QtDialogs::ask_open_files(const FileDialogReq
 }
 
 void QtDialogs::run_busy(const std::string& text, const BusyWork& work) {
+    run_busy_with_progress(
+        text, [&work](const std::atomic<bool>& cancelled, const BusyText&) { work(cancelled); });
+}
+
+void QtDialogs::run_busy_with_progress(const std::string& text, const ProgressWork& work) {
     std::atomic<bool> cancelled{false};
     BusyDialog dialog(qt_text(text), cancelled, owner());
     std::exception_ptr failure;
+    // Called on the worker's thread: the label changes on the window's thread, before
+    // the dialog's finish, which is queued after it.
+    BusyText show_text = [&dialog](const std::string& shown) {
+        QMetaObject::invokeMethod(
+            &dialog, [&dialog, label = qt_text(shown)] { dialog.set_text(label); },
+            Qt::QueuedConnection);
+    };
     std::thread worker([&] {
         try {
-            work(cancelled);
+            work(cancelled, show_text);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -153,6 +167,18 @@ void QtDialogs::run_busy(const std::string& text, const BusyWork& work) {
 
 void QtDialogs::show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) {
     auto* dialog = new ai::gui::ReviewDialog(rows, std::move(approve), main_window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void QtDialogs::show_arrange_dialog(ArrangeAction apply) {
+    auto* dialog = new ArrangeDialog(std::move(apply), main_window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void QtDialogs::show_overview_dialog(std::vector<datasets::OverviewLine> lines, MergeAction merge) {
+    auto* dialog = new OverviewDialog(std::move(lines), std::move(merge), main_window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }

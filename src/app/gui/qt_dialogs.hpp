@@ -24,8 +24,14 @@ public:
     std::optional<std::filesystem::path> ask_save_file(const FileDialogRequest& request) override;
     std::vector<std::filesystem::path> ask_open_files(const FileDialogRequest& request) override;
     void run_busy(const std::string& text, const BusyWork& work) override;
+    void run_busy_with_progress(const std::string& text, const ProgressWork& work) override;
     void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) override;
     void show_kamoku_totals(const TotalsView& view) override;
+
+    // --- arrange and overview dialogs ------------------------------------------
+    void show_arrange_dialog(ArrangeAction apply) override;
+    void show_overview_dialog(std::vector<datasets::OverviewLine> lines,
+                              MergeAction merge) override;
 
     /// The window a new box belongs to.
     QWidget* owner() const;

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "ai/reply.hpp"
+#include "rules/rule_file.hpp"
 #include "text/files.hpp"
 #include "text/ordered_map.hpp"
 #include "text/unicode.hpp"
@@ -17,23 +18,6 @@ std::string skip_key(std::string_view s) {
     out.reserve(s.size());
     for (char c : s)
         if (c != ' ' && c != '{') out += c;
-    return out;
-}
-
-// The rule file's lines with CR LF and lone CR read as LF.
-std::string read_rule_text(const std::filesystem::path& path) {
-    std::string bytes = text::read_file(path);
-    if (!text::is_valid_utf8(bytes)) throw text::FileError(text::FileError::Kind::not_utf8, path);
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            out += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else {
-            out += bytes[i];
-        }
-    }
     return out;
 }
 
@@ -78,7 +62,7 @@ void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet&
         rule_text = std::string(RULE_FILE_TITLE) + "\n";
         text::write_file_atomic(rule_path, text::to_platform_line_ends(rule_text));
     } else {
-        rule_text = read_rule_text(rule_path);
+        rule_text = rules::read_rule_text(rule_path);
         std::filesystem::path backup = dir / RULE_BACKUP_NAME;
         try {
             text::write_file_atomic(backup, text::to_platform_line_ends(rule_text));

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "ai/review.hpp"
+#include "rules/rule_file.hpp"
 #include "rules/rule_set.hpp"
 #include "text/warnings.hpp"
 
 namespace moricca::ai {
 
-inline constexpr const char* RULE_FILE_NAME = "kamoku.txt";
-inline constexpr const char* RULE_BACKUP_NAME = "kamoku.txt.backup";
-inline constexpr const char* RULE_FILE_TITLE = "# Moricca 科目定義ファイル";
+using rules::RULE_BACKUP_NAME;
+using rules::RULE_FILE_NAME;
+using rules::RULE_FILE_TITLE;
 
 /// Appends to `dir`/kamoku.txt one block "[{account}={shops}]" per account of
 /// `approved`, after a comment line stamped `timestamp`, leaving out every shop that

@@ -48,7 +48,7 @@ Outcome Moricca::tidy_rule_file() {
                 check_writable(rule_path);
                 return state_.kamoku_data;
             },
-            console_.out);
+            console_warning());
     } catch (const std::exception& e) {
         // A file that cannot be read is an expected refusal; a failure once the
         // rewrite has begun also leaves its trace on the error stream.

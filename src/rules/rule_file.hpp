@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "rules/rule_set.hpp"
@@ -12,6 +13,10 @@ namespace moricca::rules {
 
 /// Name of the rule file in the program's folder.
 inline constexpr std::string_view RULE_FILE_NAME = "kamoku.txt";
+/// The copy of the rule file taken before it is rewritten or appended to.
+inline constexpr std::string_view RULE_BACKUP_NAME = "kamoku.txt.backup";
+/// The first line of a rule file the program writes afresh.
+inline constexpr std::string_view RULE_FILE_TITLE = "# Moricca 科目定義ファイル";
 
 /// Builds the rule set from the text of a rule file (UTF-8, byte-order mark already
 /// removed). Lines end with CR LF, LF or a lone CR.
@@ -20,6 +25,11 @@ RuleSet parse_rule_file(std::string_view text);
 /// Reads the whole file before interpreting any line, so a file that cannot be read
 /// or is not UTF-8 throws text::FileError and never yields a partial rule set.
 RuleSet read_rule_file(const std::filesystem::path& path);
+
+/// The rule file's text as it stands, byte-order mark included, with CR LF and a
+/// lone CR read as LF: what a rewrite starts from and what its backup holds. Throws
+/// text::FileError when the file cannot be read or is not UTF-8.
+std::string read_rule_text(const std::filesystem::path& path);
 
 /// Total number of patterns over all accounts, duplicates counted.
 std::size_t pattern_count(const RuleSet& rules);

@@ -1,7 +1,6 @@
 #include "rules/tidy.hpp"
 
 #include <algorithm>
-#include <ostream>
 #include <unordered_set>
 #include <vector>
 
@@ -56,7 +55,7 @@ std::string tidy_rule_text(const RuleSet& tidy, std::string_view timestamp) {
               [](const RuleSet::Entry* a, const RuleSet::Entry* b) { return a->first < b->first; });
 
     std::string out;
-    out.append(RULE_FILE_TITLE_LINE).append("\n");
+    out.append(RULE_FILE_TITLE).append("\n");
     out.append("# (整理日時: ").append(timestamp).append(")\n\n");
     for (const RuleSet::Entry* entry : accounts) {
         const auto& [account, patterns] = *entry;
@@ -97,36 +96,14 @@ std::string tidy_rule_file_text(const RuleSet& rules, std::string_view timestamp
     return final_replacement(tidy_rule_text(tidy_rules(rules), timestamp));
 }
 
-namespace {
-
-// The rule file's text as it stands, byte-order mark included, with its line ends
-// read as LF.
-std::string read_rule_text(const std::filesystem::path& path) {
-    std::string bytes = text::read_file(path);
-    if (!text::is_valid_utf8(bytes)) throw text::FileError(text::FileError::Kind::not_utf8, path);
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            out += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else {
-            out += bytes[i];
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 void tidy_rule_file(const std::filesystem::path& dir, std::string_view timestamp,
-                    const std::function<const RuleSet&()>& reload, std::ostream& console) {
+                    const std::function<const RuleSet&()>& reload, const text::Warn& warn) {
     const std::filesystem::path rule_path = dir / RULE_FILE_NAME;
     std::string previous = read_rule_text(rule_path);
     try {
-        text::write_file_atomic(dir / RULE_BACKUP_FILE_NAME, text::to_platform_line_ends(previous));
+        text::write_file_atomic(dir / RULE_BACKUP_NAME, text::to_platform_line_ends(previous));
     } catch (const std::exception& e) {
-        console << "警告: バックアップファイルの作成に失敗: " << e.what() << std::endl;
+        warn("警告: バックアップファイルの作成に失敗: ", e);
     }
 
     const RuleSet& rules = reload();
@@ -140,7 +117,7 @@ void tidy_rule_file(const std::filesystem::path& dir, std::string_view timestamp
         std::string replaced = final_replacement(written);
         if (replaced != written) text::write_file_atomic(rule_path, replaced);
     } catch (const std::exception& e) {
-        console << "警告: kamoku.txt の最終置換処理に失敗: " << e.what() << std::endl;
+        warn("警告: kamoku.txt の最終置換処理に失敗: ", e);
     }
 }
 

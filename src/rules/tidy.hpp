@@ -4,17 +4,15 @@
 
 #include <filesystem>
 #include <functional>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "rules/rule_set.hpp"
+#include "text/warnings.hpp"
 
 namespace moricca::rules {
 
-inline constexpr std::string_view RULE_BACKUP_FILE_NAME = "kamoku.txt.backup";
-inline constexpr std::string_view RULE_FILE_TITLE_LINE = "# Moricca 科目定義ファイル";
 /// strftime form of the time line's timestamp.
 inline constexpr const char* TIDY_TIME_FORMAT = "%Y-%m-%d %H:%M:%S";
 
@@ -63,12 +61,12 @@ std::string tidy_rule_file_text(const RuleSet& rules, std::string_view timestamp
 
 /// The whole tidy-up after the question, on the rule file in `dir`: reads it
 /// (text::FileError when it cannot be read or is not UTF-8; nothing is written
-/// then), writes the backup (a failure is a console line), calls `reload` to re-read
+/// then), writes the backup (a failure goes to `warn`), calls `reload` to re-read
 /// the rule file, rewrites it from the rule set `reload` returns, and runs the final
-/// pass over the file (a failure there is a console line and the file stays as first
+/// pass over the file (a failure there goes to `warn` and the file stays as first
 /// written). Throws text::FileError when the rule file cannot be written. Every file
 /// goes through a temporary file renamed over the old one.
 void tidy_rule_file(const std::filesystem::path& dir, std::string_view timestamp,
-                    const std::function<const RuleSet&()>& reload, std::ostream& console);
+                    const std::function<const RuleSet&()>& reload, const text::Warn& warn);
 
 }  // namespace moricca::rules

@@ -177,7 +177,7 @@ struct TidyFolder {
                 rules = read_rule_file(rule_file());
                 return rules;
             },
-            console);
+            [&](std::string_view opening, const std::exception&) { console << opening; });
     }
 };
 

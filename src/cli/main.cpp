@@ -23,7 +23,11 @@ int usage_error(const std::string& message) {
         << "       moricca-cli merge INPUT... [-o PROJECT] [--dir DIR]\n"
         << "       moricca-cli tidy [--dir DIR]\n"
         << "       moricca-cli export sheet|columns|summary INPUT [--dataset NAME] [--columns LIST]"
-           " [-o OUT] [--dir DIR]"
+           " [-o OUT] [--dir DIR]\n"
+        << "       moricca-cli export journal INPUT --format yayoi|mf|freee|hledger --counter "
+           "ACCOUNT\n"
+        << "                      [--dataset NAME] [--unclassified skip|ACCOUNT] [-o OUT] [--dir "
+           "DIR]"
         << std::endl;
     return EXIT_USAGE;
 }
@@ -33,9 +37,8 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
     using namespace moricca::cli;
     const std::map<std::string, int (*)(const Invocation&)> commands = {
-        {"import", run_import}, {"show", run_show},   {"rules", run_rules},
-        {"prompt", run_prompt}, {"ai", run_ai},       {"merge", run_merge},
-        {"tidy", run_tidy},     {"export", run_export}};
+        {"import", run_import}, {"show", run_show},   {"rules", run_rules}, {"prompt", run_prompt},
+        {"ai", run_ai},         {"merge", run_merge}, {"tidy", run_tidy},   {"export", run_export}};
     if (argc < 2) return usage_error("no command given");
     auto command = commands.find(argv[1]);
     if (command == commands.end()) return usage_error(std::string("unknown command: ") + argv[1]);

@@ -3,7 +3,7 @@
 //
 //   moricca-screenshot OUT.png [--dir DIR] [--bottom] [--size WxH] [--sort N] [--edit ROW,COLUMN]
 //                      [--review REVIEW.png] [--arrange ARRANGE.png] [--overview OVERVIEW.png]
-//                      [--totals TOTALS.png] [CSV...]
+//                      [--totals TOTALS.png] [--journal JOURNAL.png] [CSV...]
 //
 // --dir: the folder of definition files (default: the folder of this program).
 // --bottom: scrolls the sheet to its last row first.
@@ -13,6 +13,7 @@
 // --arrange, --overview: also render the arrange dialog and the overview of the
 // imported datasets (with the first two lines selected).
 // --totals: also renders the totals dialog of the dataset shown last.
+// --journal: also renders the journal export dialog of that dataset, counter 未払金.
 
 #include <QApplication>
 #include <QImage>
@@ -27,6 +28,7 @@
 #include "ai/gui/review_dialog.hpp"
 #include "app/app_dir.hpp"
 #include "app/gui/arrange_dialog.hpp"
+#include "app/gui/journal_dialog.hpp"
 #include "app/gui/main_window.hpp"
 #include "app/gui/overview_dialog.hpp"
 #include "app/gui/sheet_model.hpp"
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: moricca-screenshot OUT.png [--dir DIR] [--bottom] [--size WxH]"
                      " [--sort N] [--edit ROW,COLUMN] [--review REVIEW.png]"
                      " [--arrange ARRANGE.png] [--overview OVERVIEW.png] [--totals TOTALS.png]"
+                     " [--journal JOURNAL.png]"
                      " [CSV...]"
                   << std::endl;
         return 2;
@@ -117,6 +120,7 @@ int main(int argc, char** argv) {
     std::vector<int> sorts;
     std::optional<std::pair<int, int>> edit;
     std::string totals_out;
+    std::string journal_out;
     bool bottom = false;
     int width = 0;
     int height = 0;
@@ -137,6 +141,8 @@ int main(int argc, char** argv) {
             overview_out = argv[++i];
         else if (arg == "--totals" && i + 1 < argc)
             totals_out = argv[++i];
+        else if (arg == "--journal" && i + 1 < argc)
+            journal_out = argv[++i];
         else if (arg == "--sort" && i + 1 < argc)
             sorts.push_back(std::atoi(argv[++i]));
         else if (arg == "--edit" && i + 1 < argc) {
@@ -197,6 +203,16 @@ int main(int argc, char** argv) {
         if (!dialogs.totals) return 1;
         app::gui::TotalsDialog totals(*dialogs.totals);
         if (!save(totals, totals_out)) return 1;
+    }
+    if (!journal_out.empty()) {
+        app::Result<app::JournalSetup> setup = moricca.journal_setup();
+        if (!setup) return 1;
+        setup->settings.counter_account = "未払金";
+        app::gui::JournalDialog journal(
+            *setup,
+            [&moricca](const exports::JournalSettings& s) { return moricca.journal_preview(s); },
+            &window);
+        if (!save(journal, journal_out)) return 1;
     }
     return 0;
 }

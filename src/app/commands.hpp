@@ -81,6 +81,10 @@ public:
     /// "科目別集計を表示": the totals in a dialog, as a table and a chart.
     void show_kamoku_totals();
 
+    // --- journal export ------------------------------------------------------------
+    /// "仕訳データのエクスポート…": asks the journal dialog, then where to write.
+    void export_journal_data();
+
 private:
     void report_all(const std::vector<Message>& messages);
     /// Saves as the save command does; true when the store was written.

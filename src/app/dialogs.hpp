@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ai/review.hpp"
+#include "app/journal_view.hpp"
 #include "app/outcome.hpp"
 #include "app/totals_view.hpp"
 #include "datasets/arrange.hpp"
@@ -114,6 +115,17 @@ public:
     // --- totals ---
     /// Shows the totals by account and returns at once; the dialog only displays them.
     virtual void show_kamoku_totals(const TotalsView& view) = 0;
+
+    // --- journal export ---
+    /// The journal export dialog: starts from `setup`, shows `preview` of the choices
+    /// it holds whenever they change, and returns the choices on "エクスポート" or
+    /// nothing when cancelled. The default cancels.
+    virtual std::optional<exports::JournalSettings> ask_journal_export(
+        const JournalSetup& setup, const JournalPreviewer& preview) {
+        (void)setup;
+        (void)preview;
+        return std::nullopt;
+    }
 
     void show(const Message& message) { show_message(message.kind, message.title, message.text); }
     /// Shows the message an outcome carries, if any; returns whether it succeeded.

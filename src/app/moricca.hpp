@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "ai/batches.hpp"
 #include "ai/request.hpp"
 #include "ai/review.hpp"
+#include "app/journal_view.hpp"
 #include "app/outcome.hpp"
 #include "app/totals_view.hpp"
 #include "app/view.hpp"
@@ -65,6 +68,8 @@ struct State {
     bool unsaved_changes = false;
     /// Project files opened or saved lately, newest first.
     std::vector<std::filesystem::path> recent_projects;
+    /// The counter account of the journal export, per company identifier.
+    std::map<std::string, std::string> journal_counters;
 };
 
 /// Where the AI requests go. The built-in addresses serve the real services; tests
@@ -278,6 +283,27 @@ public:
     /// The totals with every text the totals dialog shows.
     TotalsView totals_view(const exports::Totals& totals) const;
 
+    // --- journal export ----------------------------------------------------------
+    /// What the journal export dialog starts from for the current dataset; the
+    /// warnings of the totals when there is no dataset or no amount column.
+    Result<JournalSetup> journal_setup() const;
+    /// The preview of the entries `settings` make from the current dataset.
+    JournalPreview journal_preview(const exports::JournalSettings& settings);
+    /// The bytes of the journal file, or an error box naming everything the format
+    /// cannot hold (nothing is cut or replaced). `left_out` counts rows without an entry.
+    Result<ExportFile> journal_export_file(const exports::JournalSettings& settings);
+    /// Writes the journal file to `path`, says so on the status line, and remembers
+    /// the counter account for the dataset's company.
+    Outcome export_journal_to(const std::filesystem::path& path,
+                              const exports::JournalSettings& settings);
+    /// The file name the journal export suggests.
+    std::string journal_file_name(exports::JournalFormat format) const;
+    /// Sets the remembered counter accounts (as the window stored them last time).
+    void set_journal_counters(std::map<std::string, std::string> counters);
+    /// Called with the remembered counter accounts whenever one changes.
+    void keep_journal_counters_with(
+        std::function<void(const std::map<std::string, std::string>&)> saver);
+
     Console& console() { return console_; }
     /// Writes a failure a step survives as a console line, in the user's words.
     text::Warn console_warning();
@@ -295,6 +321,12 @@ private:
     std::shared_ptr<const datasets::Dataset> shown_record();
     /// Each row's plain account, as the sheet shows it.
     exports::RowAccounts row_accounts() const;
+
+    // --- journal export ---
+    /// The company identifier the counter account is remembered under.
+    std::string journal_company() const;
+    exports::JournalEntries journal_entries(const exports::JournalSettings& settings);
+    std::function<void(const std::map<std::string, std::string>&)> journal_counter_saver_;
 
     State state_;
     Console console_;

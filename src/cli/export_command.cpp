@@ -53,7 +53,9 @@ std::optional<std::vector<std::size_t>> parse_columns(std::string_view list, std
 }  // namespace
 
 int run_export(const Invocation& call) {
-    if (call.args.empty()) return usage_error("export: give sheet, columns or summary");
+    if (call.args.empty()) return usage_error("export: give sheet, columns, summary or journal");
+    if (call.args.front() == "journal")
+        return run_export_journal({{call.args.begin() + 1, call.args.end()}, call.dir});
     auto kind = KINDS.find(call.args.front());
     if (kind == KINDS.end())
         return usage_error("export: give sheet, columns or summary, not " + call.args.front());

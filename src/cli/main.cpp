@@ -23,7 +23,11 @@ int usage_error(const std::string& message) {
         << "       moricca-cli merge INPUT... [-o PROJECT] [--dir DIR]\n"
         << "       moricca-cli tidy [--dir DIR]\n"
         << "       moricca-cli export sheet|columns|summary INPUT [--dataset NAME] [--columns LIST]"
-           " [-o OUT] [--dir DIR]"
+           " [-o OUT] [--dir DIR]\n"
+        << "       moricca-cli export journal INPUT --format yayoi|mf|freee|hledger --counter "
+           "ACCOUNT\n"
+        << "                      [--dataset NAME] [--unclassified skip|ACCOUNT] [-o OUT] [--dir "
+           "DIR]"
         << std::endl;
     return EXIT_USAGE;
 }

@@ -112,7 +112,7 @@ TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     ASSERT_NE(bar[2]->menu(), nullptr);
     EXPECT_EQ(texts(bar[2]->menu()->actions()),
               (Names{"選択列のCSVエクスポート", "現在のシートをエクスポート",
-                     "科目別集計のエクスポート"}));
+                     "科目別集計のエクスポート", "仕訳データのエクスポート…"}));
     EXPECT_EQ(bar[3]->menu(), nullptr);
     EXPECT_EQ(bar[4]->menu(), nullptr);
     ASSERT_NE(bar[5]->menu(), nullptr);
@@ -502,6 +502,33 @@ TEST_F(MainWindowTest, ExportAndTotalsEntriesReachTheirCommands) {
     EXPECT_EQ(window->status_label()->text().toStdString(), "out.csv にエクスポートしました");
     ASSERT_EQ(dialogs().totals_shown.size(), 1u);
     EXPECT_EQ(dialogs().totals_shown[0].title, "科目別集計 - 明細");
+}
+
+TEST_F(MainWindowTest, JournalEntryAsksTheJournalDialogThenWritesTheFile) {
+    QAction* action = menu_entry(*window, "エクスポート", "仕訳データのエクスポート…");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages[0].text, "データセットが選択されていません");
+
+    testing::AppAccess::state(app()).payment_keywords = {"支払"};
+    show_dataset("明細", {"日付", "摘要", "お支払金額"}, {{"2024/04/01", "店", "100"}});
+    dialogs().messages.clear();
+    exports::JournalSettings settings;
+    settings.format = exports::JournalFormat::hledger;
+    settings.counter_account = "未払金";
+    settings.description_column = 1;
+    settings.unclassified_account = "仮払金";
+    dialogs().journal_answers.push_back(settings);
+    dialogs().save_answers.push_back(dir / "out.journal");
+    action->trigger();
+    EXPECT_TRUE(dialogs().messages.empty());
+    ASSERT_EQ(dialogs().journal_setups.size(), 1u);
+    EXPECT_EQ(dialogs().journal_setups[0].title, "仕訳データのエクスポート - 明細");
+    EXPECT_EQ(testing::slurp(dir / "out.journal"),
+              "2024-04-01 店\n    仮払金  100 JPY\n    未払金  -100 JPY\n");
+    EXPECT_EQ(window->status_label()->text().toStdString(),
+              "out.journal に仕訳データをエクスポートしました");
 }
 
 TEST_F(MainWindowTest, CtrlEExportsTheCurrentSheetAndTheMenuShowsIt) {

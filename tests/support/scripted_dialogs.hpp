@@ -139,6 +139,24 @@ public:
         overview_merge = std::move(merge);
     }
     void show_kamoku_totals(const app::TotalsView& view) override { totals_shown.push_back(view); }
+
+    // --- journal export ---
+    /// Answers of the journal dialog: the choices, or nothing for cancel.
+    std::deque<std::optional<exports::JournalSettings>> journal_answers;
+    /// Every setup the journal dialog was opened with.
+    std::vector<app::JournalSetup> journal_setups;
+    /// The preview the dialog showed for the choices it returned (or for its setup).
+    std::vector<app::JournalPreview> journal_previews;
+
+    std::optional<exports::JournalSettings> ask_journal_export(
+        const app::JournalSetup& setup, const app::JournalPreviewer& preview) override {
+        journal_setups.push_back(setup);
+        if (journal_answers.empty()) throw std::logic_error("unexpected journal dialog");
+        auto answer = journal_answers.front();
+        journal_answers.pop_front();
+        journal_previews.push_back(preview(answer ? *answer : setup.settings));
+        return answer;
+    }
 };
 
 /// A temporary folder removed at the end of the test.

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string_view>
 
 #include "app/app_dir.hpp"
@@ -52,6 +53,19 @@ int main(int argc, char** argv) {
         QStringList entries;
         for (const auto& path : list) entries.push_back(QFile::decodeName(path.c_str()));
         settings.setValue("recent_projects", entries);
+    });
+    // So is the counter account of the journal export, per company: a flat list of
+    // company and account pairs, since a company may hold characters keys may not.
+    std::map<std::string, std::string> counters;
+    const QStringList pairs = settings.value("journal_counters").toStringList();
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+        counters[pairs[i].toStdString()] = pairs[i + 1].toStdString();
+    app.set_journal_counters(std::move(counters));
+    app.keep_journal_counters_with([&settings](const std::map<std::string, std::string>& list) {
+        QStringList entries;
+        for (const auto& [company, account] : list)
+            entries << QString::fromStdString(company) << QString::fromStdString(account);
+        settings.setValue("journal_counters", entries);
     });
     dialogs.set_main_window(&window);
     window.place_on_screen();

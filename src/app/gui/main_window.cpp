@@ -188,6 +188,7 @@ void MainWindow::build_menu_bar() {
         add(exports, "現在のシートをエクスポート", [this] { commands_.export_current_csv(); });
     current->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     add(exports, "科目別集計のエクスポート", [this] { commands_.export_kamoku_summary_csv(); });
+    add(exports, "仕訳データのエクスポート…", [this] { commands_.export_journal_data(); });
     add(bar, "読み込み", [this] {
         commands_.reload_definition_files();
     })->setShortcut(QKeySequence(Qt::Key_F5));

@@ -13,6 +13,7 @@
 #include "ai/gui/review_dialog.hpp"
 #include "app/gui/arrange_dialog.hpp"
 #include "app/gui/busy_dialog.hpp"
+#include "app/gui/journal_dialog.hpp"
 #include "app/gui/overview_dialog.hpp"
 #include "app/gui/totals_dialog.hpp"
 #include "widgets/text.hpp"
@@ -187,6 +188,15 @@ void QtDialogs::show_kamoku_totals(const TotalsView& view) {
     auto* dialog = new TotalsDialog(view, main_window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+}
+
+// --- journal export ---
+
+std::optional<exports::JournalSettings> QtDialogs::ask_journal_export(
+    const JournalSetup& setup, const JournalPreviewer& preview) {
+    JournalDialog dialog(setup, preview, main_window_);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.settings();
 }
 
 }  // namespace moricca::app::gui

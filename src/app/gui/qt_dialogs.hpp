@@ -27,6 +27,9 @@ public:
     void run_busy_with_progress(const std::string& text, const ProgressWork& work) override;
     void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) override;
     void show_kamoku_totals(const TotalsView& view) override;
+    // --- journal export ---
+    std::optional<exports::JournalSettings> ask_journal_export(
+        const JournalSetup& setup, const JournalPreviewer& preview) override;
 
     // --- arrange and overview dialogs ------------------------------------------
     void show_arrange_dialog(ArrangeAction apply) override;

@@ -1,0 +1,212 @@
+#include "app/gui/journal_dialog.hpp"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "widgets/colours.hpp"
+#include "widgets/fonts.hpp"
+#include "widgets/text.hpp"
+
+namespace moricca::app::gui {
+
+namespace {
+
+using widgets::arial;
+using widgets::qt_text;
+
+constexpr const char* EXPORT_BACKGROUND = "#27ae60";
+constexpr const char* CANCEL_BACKGROUND = "#95a5a6";
+constexpr const char* PROBLEM_COLOUR = "#c0392b";
+// The account offered for unclassified rows until the user names another.
+constexpr const char* SUSPENSE_ACCOUNT = "仮払金";
+// The amount column of the preview is right-aligned.
+constexpr int AMOUNT_COLUMN = 3;
+
+QComboBox* column_box(const std::vector<std::string>& columns, bool with_none) {
+    auto* box = new QComboBox;
+    box->setFont(arial(11));
+    if (with_none) box->addItem("(なし)");
+    for (const auto& column : columns) box->addItem(qt_text(column));
+    return box;
+}
+
+QLabel* plain_label(int size = 10) {
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(arial(size));
+    return label;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += (out.empty() ? "" : "\n") + line;
+    return out;
+}
+
+}  // namespace
+
+JournalDialog::JournalDialog(const JournalSetup& setup, JournalPreviewer preview, QWidget* parent)
+    : QDialog(parent), preview_(std::move(preview)) {
+    setWindowTitle(qt_text(setup.title));
+    setWindowModality(Qt::ApplicationModal);
+    setSizeGripEnabled(true);
+    resize(900, 640);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    const auto add_row = [form](const char* label, QWidget* field) {
+        auto* text = new QLabel(label);
+        text->setFont(arial(10, true));
+        form->addRow(text, field);
+    };
+
+    format_ = new QComboBox;
+    format_->setFont(arial(11));
+    for (const auto& info : exports::journal_formats()) format_->addItem(qt_text(info.label));
+    for (std::size_t i = 0; i < exports::journal_formats().size(); ++i)
+        if (exports::journal_formats()[i].format == setup.settings.format)
+            format_->setCurrentIndex(static_cast<int>(i));
+    add_row("形式", format_);
+
+    counter_ = new QLineEdit(qt_text(setup.settings.counter_account));
+    counter_->setFont(arial(11));
+    counter_->setPlaceholderText("例: 未払金 (カード)、普通預金 (銀行口座)");
+    add_row("相手科目", counter_);
+
+    date_ = column_box(setup.columns, false);
+    date_->setCurrentIndex(static_cast<int>(setup.settings.date_column));
+    add_row("日付の列", date_);
+    description_ = column_box(setup.columns, false);
+    description_->setCurrentIndex(static_cast<int>(setup.settings.description_column));
+    add_row("摘要の列", description_);
+    memo_ = column_box(setup.columns, true);
+    memo_->setCurrentIndex(
+        setup.settings.memo_column ? static_cast<int>(*setup.settings.memo_column) + 1 : 0);
+    add_row("摘要に加える列", memo_);
+
+    auto* unclassified_row = new QWidget;
+    auto* unclassified_layout = new QHBoxLayout(unclassified_row);
+    unclassified_layout->setContentsMargins(0, 0, 0, 0);
+    skip_ = new QRadioButton("書き出さない");
+    use_account_ = new QRadioButton("次の科目で書き出す:");
+    skip_->setFont(arial(10));
+    use_account_->setFont(arial(10));
+    auto* group = new QButtonGroup(this);
+    group->addButton(skip_);
+    group->addButton(use_account_);
+    unclassified_ =
+        new QLineEdit(qt_text(setup.settings.unclassified_account.value_or(SUSPENSE_ACCOUNT)));
+    unclassified_->setFont(arial(11));
+    (setup.settings.unclassified_account ? use_account_ : skip_)->setChecked(true);
+    unclassified_->setEnabled(use_account_->isChecked());
+    unclassified_layout->addWidget(skip_);
+    unclassified_layout->addWidget(use_account_);
+    unclassified_layout->addWidget(unclassified_, 1);
+    add_row("未分類の行", unclassified_row);
+    layout->addLayout(form);
+
+    auto* heading = new QLabel("プレビュー (先頭の仕訳)");
+    heading->setFont(arial(10, true));
+    layout->addWidget(heading);
+    table_ = new QTableWidget;
+    table_->setObjectName("journal_preview");
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setFont(arial(11));
+    table_->horizontalHeader()->setFont(arial(10, true));
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->verticalHeader()->setVisible(false);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(30);
+    layout->addWidget(table_, 1);
+    count_ = plain_label(10);
+    left_out_ = plain_label(10);
+    problems_ = plain_label(10);
+    problems_->setStyleSheet(QString("color: %1;").arg(PROBLEM_COLOUR));
+    layout->addWidget(count_);
+    layout->addWidget(left_out_);
+    layout->addWidget(problems_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    export_ = widgets::coloured_button("エクスポート", EXPORT_BACKGROUND, "6px 20px");
+    cancel_ = widgets::coloured_button("キャンセル", CANCEL_BACKGROUND, "6px 20px");
+    export_->setObjectName("journal_export");
+    cancel_->setObjectName("journal_cancel");
+    buttons->addWidget(export_);
+    buttons->addWidget(cancel_);
+    layout->addLayout(buttons);
+    connect(export_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+    const auto changed = [this] { refresh(); };
+    connect(format_, &QComboBox::currentIndexChanged, this, changed);
+    connect(date_, &QComboBox::currentIndexChanged, this, changed);
+    connect(description_, &QComboBox::currentIndexChanged, this, changed);
+    connect(memo_, &QComboBox::currentIndexChanged, this, changed);
+    connect(counter_, &QLineEdit::textChanged, this, changed);
+    connect(unclassified_, &QLineEdit::textChanged, this, changed);
+    connect(use_account_, &QRadioButton::toggled, this, [this](bool on) {
+        unclassified_->setEnabled(on);
+        refresh();
+    });
+    refresh();
+}
+
+exports::JournalSettings JournalDialog::settings() const {
+    exports::JournalSettings settings;
+    const auto& formats = exports::journal_formats();
+    settings.format =
+        formats[static_cast<std::size_t>(std::max(0, format_->currentIndex()))].format;
+    settings.counter_account = counter_->text().trimmed().toStdString();
+    settings.date_column = static_cast<std::size_t>(std::max(0, date_->currentIndex()));
+    settings.description_column =
+        static_cast<std::size_t>(std::max(0, description_->currentIndex()));
+    if (memo_->currentIndex() > 0)
+        settings.memo_column = static_cast<std::size_t>(memo_->currentIndex() - 1);
+    const std::string account = unclassified_->text().trimmed().toStdString();
+    if (use_account_->isChecked() && !account.empty()) settings.unclassified_account = account;
+    return settings;
+}
+
+void JournalDialog::refresh() {
+    const JournalPreview preview = preview_(settings());
+    table_->clear();
+    table_->setColumnCount(static_cast<int>(preview.headings.size()));
+    table_->setRowCount(static_cast<int>(preview.rows.size()));
+    for (std::size_t c = 0; c < preview.headings.size(); ++c)
+        table_->setHorizontalHeaderItem(static_cast<int>(c),
+                                        new QTableWidgetItem(qt_text(preview.headings[c])));
+    for (std::size_t r = 0; r < preview.rows.size(); ++r)
+        for (std::size_t c = 0; c < preview.rows[r].size(); ++c) {
+            auto* item = new QTableWidgetItem(qt_text(preview.rows[r][c]));
+            item->setTextAlignment(
+                Qt::AlignVCenter |
+                (static_cast<int>(c) == AMOUNT_COLUMN ? Qt::AlignRight : Qt::AlignLeft));
+            table_->setItem(static_cast<int>(r), static_cast<int>(c), item);
+        }
+    table_->resizeColumnsToContents();
+    for (int c = 0; c < table_->columnCount(); ++c)
+        table_->setColumnWidth(c, table_->columnWidth(c) + 16);
+    count_->setText(qt_text("書き出す仕訳: " + std::to_string(preview.entry_count) + "件"));
+    left_out_->setText(preview.left_out.empty()
+                           ? QString("書き出さない行はありません")
+                           : qt_text("書き出さない行\n" + joined(preview.left_out)));
+    problems_->setText(qt_text(joined(preview.problems)));
+    problems_->setVisible(!preview.problems.empty());
+    export_->setEnabled(preview.problems.empty());
+}
+
+}  // namespace moricca::app::gui

@@ -1,0 +1,63 @@
+#pragma once
+// The journal export dialog: gathers the format, the counter account, the columns
+// and what to do with unclassified rows, and shows the preview the application
+// computes for them. It decides nothing itself.
+
+#include <QDialog>
+
+#include "app/journal_view.hpp"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+
+namespace moricca::app::gui {
+
+class JournalDialog : public QDialog {
+    Q_OBJECT
+public:
+    JournalDialog(const JournalSetup& setup, JournalPreviewer preview, QWidget* parent = nullptr);
+
+    /// The choices as they stand.
+    exports::JournalSettings settings() const;
+
+    QComboBox* format_box() const { return format_; }
+    QLineEdit* counter_edit() const { return counter_; }
+    QComboBox* date_box() const { return date_; }
+    QComboBox* description_box() const { return description_; }
+    QComboBox* memo_box() const { return memo_; }
+    QRadioButton* unclassified_account_button() const { return use_account_; }
+    QLineEdit* unclassified_edit() const { return unclassified_; }
+    QTableWidget* preview_table() const { return table_; }
+    QLabel* count_label() const { return count_; }
+    QLabel* left_out_label() const { return left_out_; }
+    QLabel* problems_label() const { return problems_; }
+    QPushButton* export_button() const { return export_; }
+    QPushButton* cancel_button() const { return cancel_; }
+
+private:
+    /// Recomputes the preview for the current choices.
+    void refresh();
+
+    JournalPreviewer preview_;
+    QComboBox* format_ = nullptr;
+    QLineEdit* counter_ = nullptr;
+    QComboBox* date_ = nullptr;
+    QComboBox* description_ = nullptr;
+    QComboBox* memo_ = nullptr;
+    QRadioButton* skip_ = nullptr;
+    QRadioButton* use_account_ = nullptr;
+    QLineEdit* unclassified_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QLabel* count_ = nullptr;
+    QLabel* left_out_ = nullptr;
+    QLabel* problems_ = nullptr;
+    QPushButton* export_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
+
+}  // namespace moricca::app::gui

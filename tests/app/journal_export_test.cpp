@@ -1,0 +1,267 @@
+// The journal export: what the dialog starts from and previews, what is refused before
+// a file is asked for, the file, the remembered counter account, and moricca-cli.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "export/cp932.hpp"
+#include "export/journal.hpp"
+#include "support/run_cli.hpp"
+#include "support/scripted_dialogs.hpp"
+
+namespace moricca::app {
+namespace {
+
+using exports::JournalFormat;
+using exports::JournalSettings;
+using testing::AppHarness;
+using testing::put_dataset;
+using testing::slurp;
+using testing::TempDir;
+
+struct JournalExport : ::testing::Test {
+    TempDir dir;
+    AppHarness h{dir.path()};
+
+    void SetUp() override {
+        State& state = h.state();
+        state.kamoku_data["食費"] = {"スーパーあおば"};
+        state.kamoku_data["売上高"] = {"ミナミ"};
+        state.kamoku_data["カード引落"] = {"カード引落"};
+        state.KAMOKU_TYPES.set("食費", "expense");
+        state.KAMOKU_TYPES.set("売上高", "income");
+        state.KAMOKU_TYPES.set("カード引落", "excluded");
+        state.shop_keywords = {"ご利用店名", "摘要"};
+        state.payment_keywords = {"支払"};
+        state.income_keywords = {"お預り"};
+        put_dataset(h.app, "abc_2024-04",
+                    {"番号", "ご利用店名", "ご利用日", "お支払金額", "お預り金額", "備考"},
+                    {
+                        {"1", "スーパーあおば 北口店", "2024/04/01", "1,200", "", "食材"},
+                        {"2", "振込 カ)ミナミ", "R6.4.5", "", "50,000", ""},
+                        {"3", "カード引落 ABC", "2024/04/06", "30,000", "", ""},
+                        {"4", "謎の店", "2024/04/07", "800", "", ""},
+                        {"5", "スーパーあおば", "4月8日", "500", "", ""},
+                    });
+        h.app.render_table();
+    }
+
+    JournalSettings chosen(JournalFormat format, std::string counter = "未払金") {
+        JournalSettings settings = h.app.journal_setup()->settings;
+        settings.format = format;
+        settings.counter_account = std::move(counter);
+        return settings;
+    }
+};
+
+TEST_F(JournalExport, DialogStartsFromTheDateAndShopColumnsAndPreviews) {
+    h.dialogs.journal_answers.push_back(std::nullopt);
+    h.commands.export_journal_data();
+    ASSERT_EQ(h.dialogs.journal_setups.size(), 1u);
+    const JournalSetup& setup = h.dialogs.journal_setups[0];
+    EXPECT_EQ(setup.settings.date_column, 2u);
+    EXPECT_EQ(setup.settings.description_column, 1u);
+    EXPECT_EQ(setup.company, "abc");
+    EXPECT_EQ(setup.settings.counter_account, "");
+    EXPECT_TRUE(h.dialogs.file_requests.empty());  // cancelled
+
+    const JournalPreview preview = h.app.journal_preview(chosen(JournalFormat::yayoi));
+    const std::vector<std::vector<std::string>> rows = {
+        {"2024/04/01", "食費", "未払金", "1200", "スーパーあおば 北口店"},
+        {"2024/04/05", "未払金", "売上高", "50000", "振込 カ)ミナミ"},
+    };
+    EXPECT_EQ(preview.rows, rows);
+    EXPECT_EQ(preview.entry_count, 2u);
+    const std::vector<std::string> left_out = {"集計外の科目: 1行", "未分類: 1行",
+                                               "日付を読めない: 1行 (5行目「4月8日」)"};
+    EXPECT_EQ(preview.left_out, left_out);
+    EXPECT_TRUE(preview.problems.empty());
+    EXPECT_EQ(h.app.journal_preview(chosen(JournalFormat::yayoi, "")).problems,
+              std::vector<std::string>{"相手科目を入力してください"});
+}
+
+TEST_F(JournalExport, WritesTheFileAndRemembersTheCounterAccountPerCompany) {
+    std::vector<std::map<std::string, std::string>> saved;
+    h.app.keep_journal_counters_with([&saved](const auto& counters) { saved.push_back(counters); });
+    JournalSettings settings = chosen(JournalFormat::mf);
+    settings.unclassified_account = "仮払金";
+    settings.memo_column = 5;
+    h.dialogs.journal_answers.push_back(settings);
+    h.dialogs.save_answers.push_back(dir / "out.csv");
+    h.commands.export_journal_data();
+
+    ASSERT_EQ(h.dialogs.file_requests.size(), 1u);
+    EXPECT_EQ(h.dialogs.file_requests[0].file_name, "abc_2024-04_仕訳_mf.csv");
+    const std::string bytes = slurp(dir / "out.csv");
+    EXPECT_NE(
+        bytes.find("1,2024/04/01,食費,,,,,,1200,,未払金,,,,,,1200,,スーパーあおば 北口店 食材,"),
+        std::string::npos)
+        << bytes;
+    EXPECT_NE(bytes.find("3,2024/04/07,仮払金,"), std::string::npos) << bytes;
+    EXPECT_EQ(h.app.status().text, "out.csv に仕訳データをエクスポートしました (2行は対象外)");
+    EXPECT_TRUE(h.dialogs.messages.empty());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], (std::map<std::string, std::string>{{"abc", "未払金"}}));
+
+    // Another month of the same card starts with the account.
+    put_dataset(h.app, "ABC2024Q2", {"ご利用日", "お支払金額"}, {{"2024/07/01", "100"}});
+    h.app.render_table();
+    EXPECT_EQ(h.app.journal_setup()->settings.counter_account, "未払金");
+    put_dataset(h.app, "xyz", {"ご利用日", "お支払金額"}, {{"2024/07/01", "100"}});
+    EXPECT_EQ(h.app.journal_setup()->settings.counter_account, "");
+}
+
+TEST_F(JournalExport, WhatTheFormatCannotHoldIsSaidBeforeAFileIsAsked) {
+    h.state().kamoku_data["食費"] = {"スーパーあおば", "🍣"};
+    put_dataset(h.app, "abc", {"ご利用日", "ご利用店名", "お支払金額"},
+                {{"2024/04/01", "寿司🍣", "1,200"}, {"2024/04/02", "寿司🍣", "12.5"}});
+    h.app.render_table();
+    h.dialogs.journal_answers.push_back(chosen(JournalFormat::yayoi));
+    h.commands.export_journal_data();
+    EXPECT_TRUE(h.dialogs.file_requests.empty());
+    ASSERT_EQ(h.dialogs.messages.size(), 1u);
+    EXPECT_EQ(h.dialogs.messages[0].title, "エラー");
+    EXPECT_EQ(h.dialogs.messages[0].text,
+              "仕訳データを書き出せません。次の内容は「弥生会計 (弥生インポート形式)」の形式に"
+              "収まりません。\n"
+              "・摘要「寿司🍣」に Shift_JIS (CP932) で書けない文字があります (1, 2行目)\n"
+              "・金額「12.50」に1円未満の端数があります (この形式は円単位のみ) (2行目)");
+}
+
+TEST_F(JournalExport, NoAmountColumnIsTheTotalsWarning) {
+    put_dataset(h.app, "memo", {"日付", "内容"}, {{"2024/04/01", "x"}});
+    h.commands.export_journal_data();
+    EXPECT_TRUE(h.dialogs.journal_setups.empty());
+    ASSERT_EQ(h.dialogs.messages.size(), 1u);
+    EXPECT_EQ(h.dialogs.messages[0].title, "警告");
+}
+
+// --- moricca-cli export journal ---
+
+struct CliJournal : ::testing::Test {
+    TempDir dir;
+    std::filesystem::path csv;
+
+    void SetUp() override {
+        dir.write("kamoku.txt", "[食費=スーパーあおば]\n[売上高=ミナミ]\n");
+        dir.write("kamokuset.txt", "[支出]\n食費=🍴\n[収入]\n売上高=💰\n");
+        csv = dir.write("card.csv",
+                        "利用日,ご利用店名,お支払金額,お預り金額\n"
+                        "2024/04/01,スーパーあおば 北口店,\"1,200\",\n"
+                        "2024/04/05,振込 カ)ミナミ,,\"50,000\"\n"
+                        "2024/04/06,謎の店,800,\n");
+    }
+
+    testing::CliResult cli(std::vector<std::string> args) {
+        args.push_back("--dir");
+        args.push_back(dir.path().string());
+        return testing::run_cli(args);
+    }
+};
+
+TEST_F(CliJournal, WritesTheWindowsBytes) {
+    auto result = cli({"export", "journal", csv.string(), "--format", "freee", "--counter",
+                       "ABCカード", "--unclassified", "仮払金"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::string expected =
+        "収支区分,管理番号,発生日,決済期日,取引先,勘定科目,税区分,金額,税計算区分,税額,"
+        "備考,品目,部門,メモタグ(複数指定可、カンマ区切り),セグメント1,セグメント2,"
+        "セグメント3,決済日,決済口座,決済金額\r\n"
+        "支出,,2024/04/01,,,食費,,1200,,,スーパーあおば 北口店,,,,,,,2024/04/01,ABCカード,1200\r\n"
+        "収入,,2024/04/05,,,売上高,,50000,,,振込 カ)ミナミ,,,,,,,2024/04/05,ABCカード,50000\r\n"
+        "支出,,2024/04/06,,,仮払金,,800,,,謎の店,,,,,,,2024/04/06,ABCカード,800\r\n";
+    EXPECT_EQ(result.out, *exports::to_cp932(expected));
+
+    auto to_file = cli({"export", "journal", csv.string(), "--format", "freee", "--counter",
+                        "ABCカード", "--unclassified", "仮払金", "-o", (dir / "j.csv").string()});
+    ASSERT_EQ(to_file.exit_code, 0) << to_file.err;
+    EXPECT_EQ(slurp(dir / "j.csv"), result.out);
+}
+
+TEST_F(CliJournal, UsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--counter", "未払金"}, "give --format"},
+        {{"--format", "csv", "--counter", "未払金"}, "not csv"},
+        {{"--format", "mf"}, "--counter"},
+        {{"--format", "mf", "--counter", "未払金", "--unclassified", ""}, "--unclassified"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"export", "journal", csv.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto result = cli(args);
+        EXPECT_EQ(result.exit_code, 2) << c.says;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
+}
+
+// --- checked by hledger itself ---
+
+bool hledger_installed() { return std::system("hledger --version >/dev/null 2>&1") == 0; }
+
+// "account","balance" lines of `hledger balance -O csv`: account to amount in yen.
+std::map<std::string, long long> hledger_balances(const std::string& csv) {
+    std::map<std::string, long long> balances;
+    std::istringstream lines(csv);
+    std::string line;
+    while (std::getline(lines, line)) {
+        auto comma = line.find("\",\"");
+        if (comma == std::string::npos || !line.starts_with('"')) continue;
+        std::string account = line.substr(1, comma - 1);
+        std::string amount = line.substr(comma + 3);
+        if (account == "account" || account == "total") continue;
+        balances[account] = std::stoll(amount);  // "-49257 JPY"
+    }
+    return balances;
+}
+
+TEST(HledgerCheck, ExampleStatementsBalanceAsTheTotalsExportSays) {
+    if (!hledger_installed()) GTEST_SKIP() << "hledger is not on PATH";
+    TempDir dir;
+    const std::filesystem::path examples = std::filesystem::path(MORICCA_SOURCE_DIR) / "examples";
+    for (const std::string statement : {"card_statement_cp932.csv", "bank_statement_utf8bom.csv"}) {
+        const std::string input = (examples / statement).string();
+        const auto journal = dir / (statement + ".journal");
+        auto exported = testing::run_cli({"export", "journal", input, "--format", "hledger",
+                                          "--counter", "相手科目", "--unclassified", "仮払金", "-o",
+                                          journal.string(), "--dir", examples.string()});
+        ASSERT_EQ(exported.exit_code, 0) << exported.err;
+        auto totals = testing::run_cli({"export", "summary", input, "--dir", examples.string()});
+        ASSERT_EQ(totals.exit_code, 0) << totals.err;
+
+        const auto report = dir / "balance.csv";
+        const std::string command =
+            "hledger -f '" + journal.string() + "' balance -O csv > '" + report.string() + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << slurp(report);
+        const auto balances = hledger_balances(slurp(report));
+
+        // Each totals line (科目,区分,件数,支出合計,収入合計,差引): payments minus
+        // incomes is the account's balance; 集計外 rows have no entry, 未分類 rows
+        // went to 仮払金.
+        std::map<std::string, long long> expected;
+        long long counter = 0;
+        std::istringstream lines(totals.out);
+        std::string line;
+        std::getline(lines, line);  // heading
+        while (std::getline(lines, line)) {
+            std::vector<std::string> cells;
+            std::stringstream cells_of(line.substr(0, line.find('\r')));
+            for (std::string cell; std::getline(cells_of, cell, ',');) cells.push_back(cell);
+            ASSERT_EQ(cells.size(), 6u) << line;
+            if (cells[0] == "合計" || cells[1] == "集計外") continue;
+            const long long balance = -std::stoll(cells[5]);
+            if (balance == 0) continue;
+            expected[cells[0] == "未分類" ? "仮払金" : cells[0]] += balance;
+            counter -= balance;
+        }
+        expected["相手科目"] = counter;
+        EXPECT_EQ(balances, expected) << statement;
+    }
+}
+
+}  // namespace
+}  // namespace moricca::app

@@ -1,0 +1,91 @@
+// The journal export dialog: it starts from the setup it is given, asks the preview
+// whenever a choice changes, and returns the choices it holds.
+#include "app/gui/journal_dialog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace moricca::app::gui {
+namespace {
+
+JournalSetup sample_setup() {
+    JournalSetup setup;
+    setup.title = "仕訳データのエクスポート - abc_4月";
+    setup.columns = {"ご利用日", "ご利用店名", "お支払金額", "備考"};
+    setup.settings.date_column = 0;
+    setup.settings.description_column = 1;
+    setup.settings.counter_account = "未払金";
+    setup.company = "abc";
+    return setup;
+}
+
+// A preview that records what it was asked for and answers with fixed lines; an
+// empty counter account is a problem.
+struct Recorder {
+    std::vector<exports::JournalSettings> asked;
+    JournalPreviewer previewer() {
+        return [this](const exports::JournalSettings& settings) {
+            asked.push_back(settings);
+            JournalPreview preview;
+            preview.headings = {"日付", "借方", "貸方", "金額", "摘要"};
+            preview.rows = {{"2024/04/01", "食費", settings.counter_account, "1200", "あおば"}};
+            preview.entry_count = 1;
+            preview.left_out = {"未分類: 1行"};
+            if (settings.counter_account.empty()) preview.problems = {"相手科目を入力してください"};
+            return preview;
+        };
+    }
+};
+
+TEST(JournalDialog, StartsFromTheSetupAndShowsItsPreview) {
+    Recorder recorder;
+    JournalDialog dialog(sample_setup(), recorder.previewer());
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "仕訳データのエクスポート - abc_4月");
+    EXPECT_EQ(dialog.counter_edit()->text().toStdString(), "未払金");
+    EXPECT_EQ(dialog.date_box()->currentText().toStdString(), "ご利用日");
+    EXPECT_EQ(dialog.description_box()->currentText().toStdString(), "ご利用店名");
+    EXPECT_EQ(dialog.memo_box()->currentText().toStdString(), "(なし)");
+    EXPECT_EQ(dialog.format_box()->count(), 4);
+    ASSERT_EQ(recorder.asked.size(), 1u);
+    EXPECT_EQ(recorder.asked[0], sample_setup().settings);
+
+    QTableWidget* table = dialog.preview_table();
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->horizontalHeaderItem(3)->text().toStdString(), "金額");
+    EXPECT_EQ(table->item(0, 2)->text().toStdString(), "未払金");
+    EXPECT_TRUE(table->item(0, 3)->textAlignment() & Qt::AlignRight);
+    EXPECT_EQ(dialog.count_label()->text().toStdString(), "書き出す仕訳: 1件");
+    EXPECT_EQ(dialog.left_out_label()->text().toStdString(), "書き出さない行\n未分類: 1行");
+    EXPECT_TRUE(dialog.export_button()->isEnabled());
+}
+
+TEST(JournalDialog, EveryChangeAsksThePreviewAgainAndProblemsBlockTheExport) {
+    Recorder recorder;
+    JournalDialog dialog(sample_setup(), recorder.previewer());
+    dialog.format_box()->setCurrentIndex(3);
+    dialog.memo_box()->setCurrentIndex(4);  // 備考
+    dialog.unclassified_account_button()->setChecked(true);
+    dialog.unclassified_edit()->setText("仮払金");
+    dialog.counter_edit()->setText("");
+
+    const exports::JournalSettings last = recorder.asked.back();
+    EXPECT_EQ(last.format, exports::JournalFormat::hledger);
+    EXPECT_EQ(last.memo_column, std::optional<std::size_t>(3));
+    EXPECT_EQ(last.unclassified_account, std::optional<std::string>("仮払金"));
+    EXPECT_EQ(last.counter_account, "");
+    EXPECT_FALSE(dialog.export_button()->isEnabled());
+    EXPECT_EQ(dialog.problems_label()->text().toStdString(), "相手科目を入力してください");
+
+    dialog.counter_edit()->setText("普通預金");
+    EXPECT_TRUE(dialog.export_button()->isEnabled());
+    EXPECT_EQ(dialog.settings(), recorder.asked.back());
+}
+
+}  // namespace
+}  // namespace moricca::app::gui

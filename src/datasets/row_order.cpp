@@ -401,7 +401,11 @@ std::vector<std::size_t> cell_sort_order(const Table& table, std::size_t column,
 
     sort_numbers(numbers, descending);
     std::string arena;
-    const auto [rank, ranks] = rank_texts(lower_case_keys(interner.texts(), arena), descending);
+    // Named members rather than a structured binding: the lambdas below use them, and
+    // not every compiler the project builds with lets a lambda refer to a binding.
+    const auto ranked = rank_texts(lower_case_keys(interner.texts(), arena), descending);
+    const std::vector<std::uint32_t>& rank = ranked.first;
+    const std::uint32_t ranks = ranked.second;
 
     std::vector<std::size_t> order = huge_vector<std::size_t>(rows);
     const auto append_numbers = [&] {

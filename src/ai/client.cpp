@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/http_client.hpp"
+#include "text/json.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::ai {
@@ -103,7 +104,7 @@ bool missing_or_empty(const Json* value) {
     return !value || value->is_null() || (value->is_array() && value->empty());
 }
 
-Json parse_reply(const std::string& body) { return Json::parse(body); }
+Json parse_reply(const std::string& body) { return text::parse_json(body); }
 
 std::string gemini_text(const Json& reply, const std::vector<std::string>& secrets) {
     ReplyReader reader(reply, secrets);
@@ -159,6 +160,8 @@ std::string guarded(const std::string& key, const ClientOptions& options, Work w
         throw HttpError(redact(e.what(), secrets));
     } catch (const Json::exception&) {
         // Said by where the reply broke, never by quoting it.
+        throw;
+    } catch (const text::JsonDepthError&) {
         throw;
     } catch (const std::exception& e) {
         throw AiError(redact(e.what(), secrets));

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ai/client.hpp"
+#include "text/json.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::ai {
@@ -135,9 +136,7 @@ std::string find_json_text(std::string_view raw) {
 }
 
 Json parse_classifications(std::string_view raw) {
-    std::string json_text = find_json_text(raw);
-    Json value;
-    value = Json::parse(json_text);
+    Json value = text::parse_json(find_json_text(raw));
     if (!value.is_object()) throw AiError("AIの応答のJSONがオブジェクトではありません");
     return value;
 }

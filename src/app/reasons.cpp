@@ -11,6 +11,7 @@
 #include "datasets/csv_reader.hpp"
 #include "datasets/project_file.hpp"
 #include "text/files.hpp"
+#include "text/json.hpp"
 
 namespace moricca::app {
 
@@ -147,6 +148,8 @@ std::string reason(const std::exception& error) {
     if (const auto* json = dynamic_cast<const nlohmann::json::parse_error*>(&error))
         return "JSONとして読めません (先頭から" + std::to_string(json->byte) + "バイト目)";
     if (dynamic_cast<const nlohmann::json::exception*>(&error)) return "JSONとして扱えない内容です";
+    if (const auto* deep = dynamic_cast<const text::JsonDepthError*>(&error))
+        return "JSONの入れ子が深すぎます (" + std::to_string(deep->limit()) + "段まで)";
     // The AI loop's own failures already carry the user's text.
     if (dynamic_cast<const ai::AiError*>(&error)) return error.what();
     if (dynamic_cast<const std::bad_alloc*>(&error)) return "メモリが足りません";

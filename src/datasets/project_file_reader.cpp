@@ -6,6 +6,7 @@
 #include <map>
 
 #include "datasets/project_file.hpp"
+#include "text/json.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::datasets {
@@ -14,46 +15,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
-/// Deepest nesting kept inside one further member; writing deeper values back
-/// would recurse without bound.
-constexpr std::size_t MAX_KEPT_DEPTH = 256;
-
-/// Builds one JSON value from SAX events (a further member of a record).
-class ValueBuilder {
-public:
-    bool done() const { return done_; }
-    std::size_t depth() const { return stack_.size(); }
-    Json take() { return std::move(root_); }
-
-    void scalar(Json value) { place(std::move(value)); }
-    void start(Json::value_t type) { stack_.push_back(place(Json(type))); }
-    void key(const std::string& name) { member_ = &(*stack_.back())[name]; }
-    void end() {
-        stack_.pop_back();
-        done_ = stack_.empty();
-    }
-
-private:
-    Json* place(Json value) {
-        if (stack_.empty()) {
-            root_ = std::move(value);
-            done_ = !root_.is_structured();
-            return &root_;
-        }
-        if (stack_.back()->is_array()) {
-            stack_.back()->push_back(std::move(value));
-            return &stack_.back()->back();
-        }
-        *member_ = std::move(value);
-        return member_;
-    }
-
-    Json root_;
-    std::vector<Json*> stack_;
-    Json* member_ = nullptr;
-    bool done_ = false;
-};
-
 enum class Frame { top, datasets, record, headers, data, row };
 enum class State { absent, valid, invalid };
 
@@ -96,10 +57,7 @@ public:
 
     bool key(std::string& k) {
         if (skip_ > 0) return true;
-        if (builder_) {
-            builder_->key(k);
-            return true;
-        }
+        if (builder_) return builder_->key(k);
         key_ = std::move(k);
         if (frames_.back() == Frame::record &&
             std::find(record_.member_order.begin(), record_.member_order.end(), key_) ==
@@ -189,10 +147,7 @@ private:
 
     bool scalar(Json value) {
         if (skip_ > 0) return true;
-        if (builder_) {
-            builder_->scalar(std::move(value));
-            return true;
-        }
+        if (builder_) return builder_->value(std::move(value));
         if (frames_.empty()) return fail(ProjectError(ProjectError::Problem::top_not_object));
         switch (frames_.back()) {
             case Frame::top:
@@ -231,14 +186,11 @@ private:
             ++skip_;
             return true;
         }
-        if (builder_) {
-            if (builder_->depth() >= MAX_KEPT_DEPTH)
-                return fail(
-                    ProjectError(ProjectError::Problem::nested_too_deeply, record_name_, key_));
-            builder_->start(type);
-            return true;
-        }
         bool is_array = type == Json::value_t::array;
+        if (builder_) {
+            if (is_array ? builder_->start_array() : builder_->start_object()) return true;
+            return fail(ProjectError(ProjectError::Problem::nested_too_deeply, record_name_, key_));
+        }
         if (frames_.empty()) {
             if (is_array) return fail(ProjectError(ProjectError::Problem::top_not_object));
             frames_.push_back(Frame::top);
@@ -280,7 +232,7 @@ private:
                     return true;
                 }
                 builder_.emplace();
-                builder_->start(type);
+                is_array ? builder_->start_array() : builder_->start_object();
                 return true;
             case Frame::headers:
                 bad_headers();
@@ -306,7 +258,7 @@ private:
             return true;
         }
         if (builder_) {
-            builder_->end();
+            builder_->end_array();
             if (builder_->done()) {
                 keep_member(builder_->take());
                 builder_.reset();
@@ -337,7 +289,8 @@ private:
 
     std::vector<Frame> frames_;
     int skip_ = 0;
-    std::optional<ValueBuilder> builder_;
+    /// Builds a further member of a record, up to the depth the program accepts.
+    std::optional<text::JsonBuilder> builder_;
     std::string key_;
 
     Store store_;

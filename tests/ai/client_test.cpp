@@ -270,8 +270,9 @@ TEST_F(ClientTest, EchoedKeysAreHiddenInEveryFailureText) {
         std::string text = failure_of([&] { gemini(); });
         expect_no_key(text);
         // A quoted reply shows where a key stood; a reader error quotes nothing.
-        if (!text.starts_with("JSONとして読めません"))
+        if (!text.starts_with("JSONとして読めません")) {
             EXPECT_NE(text.find("***"), std::string::npos) << text;
+        }
         text = failure_of([&] { openai(); });
         expect_no_key(text);
     }
@@ -283,6 +284,19 @@ TEST_F(ClientTest, LongRepliesQuotedInFailuresAreCut) {
     std::string text = failure_of([&] { gemini(); });
     EXPECT_LT(text.size(), 3000u);
     EXPECT_TRUE(text.ends_with("…(省略)")) << text.substr(text.size() - 40);
+}
+
+// A reply nested 100,000 levels deep (about 200 KB) is refused in words; quoting it
+// or its parts recursed once per level and overflowed the stack.
+TEST_F(ClientTest, DeeplyNestedRepliesFailInWords) {
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    for (const std::string& body :
+         {deep, R"({"candidates":[],"x":)" + deep + "}", R"({"error":{"message":)" + deep + "}}"}) {
+        SCOPED_TRACE(body.substr(0, 30));
+        service().reply(FakeReply(body));
+        EXPECT_EQ(failure_of([&] { gemini(); }), "JSONの入れ子が深すぎます (256段まで)");
+        EXPECT_EQ(failure_of([&] { openai(); }), "JSONの入れ子が深すぎます (256段まで)");
+    }
 }
 
 TEST_F(ClientTest, CertificateIsVerified) {

@@ -8,6 +8,7 @@
 
 #include "ai/client.hpp"
 #include "rules/rule_file.hpp"
+#include "text/json.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::ai {
@@ -131,6 +132,21 @@ TEST(ParseClassifications, SyntaxErrorIsTheReadersErrorWithItsPosition) {
     } catch (const AiError& e) {
         EXPECT_STREQ(e.what(), NO_JSON_TEXT);
     }
+}
+
+// A value nested deeper than the reader accepts is refused before anything walks it:
+// turning it into the review row's text recursed once per level.
+TEST(ParseClassifications, DeepAnswersAreRefusedAndShallowOnesShown) {
+    auto fenced = [](std::size_t levels) {
+        return "```json\n{\"店\": " + std::string(levels, '[') + std::string(levels, ']') +
+               "}\n```";
+    };
+    EXPECT_THROW(parse_classifications(fenced(100'000)), text::JsonDepthError);
+    EXPECT_THROW(parse_classifications(fenced(text::MAX_JSON_DEPTH)), text::JsonDepthError);
+    ReviewRows rows = build_review_rows(parse_classifications(fenced(text::MAX_JSON_DEPTH - 1)));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].enabled);
+    EXPECT_EQ(rows[0].account.size(), 2 * (text::MAX_JSON_DEPTH - 1));
 }
 
 TEST(RawExcerpt, FirstFiveHundredCodePointsThenDots) {

@@ -11,6 +11,7 @@
 #include "datasets/csv_reader.hpp"
 #include "datasets/project_file.hpp"
 #include "text/files.hpp"
+#include "text/json.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::app {
@@ -47,6 +48,7 @@ TEST(Reason, CoreFailuresReadInJapanese) {
          "データセット「明細」に \"headers\" がありません"},
         {as_ptr(datasets::ProjectError(Problem::syntax, {}, {}, 12)),
          "JSONとして読めません (先頭から12バイト目)"},
+        {as_ptr(text::JsonDepthError(256)), "JSONの入れ子が深すぎます (256段まで)"},
         {as_ptr(ai::HttpError(401, "https://h/p")),
          "HTTP 401: 認証に失敗しました。APIキーを確認してください (https://h/p)"},
         {as_ptr(ai::HttpError(418, "https://h/p")),
@@ -67,7 +69,7 @@ TEST(Reason, CoreFailuresReadInJapanese) {
 TEST(Reason, JsonErrorsSayWhereWithoutQuoting) {
     const std::string key = "sk-SECRET-1234567890";
     try {
-        (void)nlohmann::json::parse("{\"a\":\"" + key + "\x01\"}");
+        [[maybe_unused]] auto parsed = nlohmann::json::parse("{\"a\":\"" + key + "\x01\"}");
         FAIL();
     } catch (const nlohmann::json::exception& e) {
         ASSERT_NE(std::string(e.what()).find("SECRET"), std::string::npos);

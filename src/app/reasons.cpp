@@ -109,6 +109,8 @@ std::string project_reason(const datasets::ProjectError& e) {
         case Problem::top_not_object:
             return "プロジェクトファイルの形式ではありません "
                    "(全体がJSONオブジェクトではありません)";
+        case Problem::not_a_project:
+            return "プロジェクトファイルではありません (\"datasets\" も \"version\" もありません)";
         case Problem::datasets_not_object:
             return "\"datasets\" がJSONオブジェクトではありません";
         case Problem::record_not_object:

@@ -23,6 +23,8 @@ std::string describe(ProjectError::Problem problem, const std::string& dataset,
             return "parse error at byte " + std::to_string(position);
         case Problem::top_not_object:
             return "the top level is not an object";
+        case Problem::not_a_project:
+            return "neither \"datasets\" nor \"version\" is present";
         case Problem::datasets_not_object:
             return "\"datasets\" is not an object";
         case Problem::record_not_object:

@@ -59,6 +59,8 @@ public:
         if (skip_ > 0) return true;
         if (builder_) return builder_->key(k);
         key_ = std::move(k);
+        if (frames_.back() == Frame::top && (key_ == "datasets" || key_ == "version"))
+            is_project_ = true;
         if (frames_.back() == Frame::record &&
             std::find(record_.member_order.begin(), record_.member_order.end(), key_) ==
                 record_.member_order.end())
@@ -78,6 +80,7 @@ public:
     // --- result ----------------------------------------------------------------
     Store result() {
         if (failure_) throw *failure_;
+        if (!is_project_) throw ProjectError(ProjectError::Problem::not_a_project);
         if (datasets_not_object_) throw ProjectError(ProjectError::Problem::datasets_not_object);
         for (const auto& [name, record] : store_) {
             auto error = errors_.find(name);
@@ -296,6 +299,7 @@ private:
     Store store_;
     std::map<std::string, ProjectError> errors_;
     bool datasets_not_object_ = false;
+    bool is_project_ = false;
     std::optional<ProjectError> failure_;
 
     Dataset record_;

@@ -44,6 +44,8 @@ TEST(Reason, CoreFailuresReadInJapanese) {
         {as_ptr(datasets::CsvError(131072)), "131072文字を超える長さのセルがあります"},
         {as_ptr(datasets::ProjectError(Problem::top_not_object)),
          "プロジェクトファイルの形式ではありません (全体がJSONオブジェクトではありません)"},
+        {as_ptr(datasets::ProjectError(Problem::not_a_project)),
+         "プロジェクトファイルではありません (\"datasets\" も \"version\" もありません)"},
         {as_ptr(datasets::ProjectError(Problem::headers_missing, "明細")),
          "データセット「明細」に \"headers\" がありません"},
         {as_ptr(datasets::ProjectError(Problem::syntax, {}, {}, 12)),

@@ -289,9 +289,25 @@ TEST(ProjectFile, ForeignDocumentsKeepTheirMembers) {
 }
 
 TEST(ProjectFile, AbsentDatasetsGiveEmptyStore) {
-    for (const char* text : {"{}", R"({"version":"0.1"})", R"({"datasets":{}})", " {\n}\n"}) {
+    for (const char* text : {R"({"version":"0.1"})", R"({"datasets":{}})",
+                             R"({"saved_at":"x","version":7})", R"({"version":"1.4-keywords"})"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(read_project_text(text).empty());
+    }
+}
+
+// Any other JSON object (a settings file, an empty object) is not taken for an empty
+// project, which the next save would overwrite.
+TEST(ProjectFile, ObjectsWithNeitherDatasetsNorVersionAreRefused) {
+    for (const char* text : {"{}", " {\n}\n", R"({"name":"x","list":[1,{"datasets":{}}]})",
+                             R"({"Datasets":{},"versions":"1.4-keywords"})"}) {
+        SCOPED_TRACE(text);
+        try {
+            read_project_text(text);
+            ADD_FAILURE() << "read";
+        } catch (const ProjectError& e) {
+            EXPECT_EQ(e.problem(), ProjectError::Problem::not_a_project);
+        }
     }
 }
 
@@ -403,7 +419,7 @@ TEST(ProjectFile, Refusals) {
 
 TEST(ProjectFile, DeepValuesOutsideRecordsAreSkipped) {
     std::string deep = std::string(5000, '[') + std::string(5000, ']');
-    EXPECT_TRUE(read_project_text("{\"other\":" + deep + "}").empty());
+    EXPECT_TRUE(read_project_text("{\"version\":\"1.4-keywords\",\"other\":" + deep + "}").empty());
 }
 
 TEST(ProjectFile, ReadRefusalsFromFiles) {

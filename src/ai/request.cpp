@@ -30,7 +30,8 @@ ClassificationOutcome request_classifications(const ClassificationRequest& reque
             outcome.raw = call_openai(request.openai_base, request.keys.openai, request.model,
                                       request.prompt, options);
         if (cancelled.load()) throw AiError(CANCELLED_TEXT);
-        outcome.classifications = parse_classifications(outcome.raw);
+        outcome.classifications.object = parse_classifications(outcome.raw);
+        outcome.classifications.secrets = secrets;
     } catch (...) {
         // Worded (and cleaned of keys) by the caller, which owns the user's texts.
         outcome.failure = std::current_exception();

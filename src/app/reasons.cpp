@@ -12,6 +12,7 @@
 #include "datasets/project_file.hpp"
 #include "text/files.hpp"
 #include "text/json.hpp"
+#include "text/unicode.hpp"
 
 namespace moricca::app {
 
@@ -133,9 +134,7 @@ std::string project_reason(const datasets::ProjectError& e) {
     return "プロジェクトファイルを読めません";
 }
 
-}  // namespace
-
-std::string reason(const std::exception& error) {
+std::string unbounded_reason(const std::exception& error) {
     if (const auto* file = dynamic_cast<const text::FileError*>(&error)) return file_reason(*file);
     if (const auto* csv = dynamic_cast<const datasets::CsvError*>(&error))
         return std::to_string(csv->limit()) + "文字を超える長さのセルがあります";
@@ -157,6 +156,13 @@ std::string reason(const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error)) return "メモリが足りません";
     if (dynamic_cast<const std::length_error*>(&error)) return "データが大きすぎて扱えません";
     return std::string("予期しないエラーが発生しました (") + error.what() + ")";
+}
+}  // namespace
+
+std::string reason(const std::exception& error) {
+    // Reasons quote names and messages from outside (a dataset name from a project
+    // file, a service's message), which can be megabytes long.
+    return text::shorten(text::make_valid_utf8(unbounded_reason(error)));
 }
 
 std::string reason(const std::exception_ptr& error) {

@@ -299,6 +299,18 @@ TEST_F(ClientTest, DeeplyNestedRepliesFailInWords) {
     }
 }
 
+// The service's own message is quoted in the failure text; a huge one is cut, after
+// the keys in it are hidden, so that the cut cannot leave the start of a key.
+TEST_F(ClientTest, LongErrorMessagesAreCutAfterHidingKeys) {
+    const std::string message = std::string(1950, 'x') + GEMINI_KEY + std::string(3 << 20, 'y');
+    service().reply(FakeReply(R"({"error":{"message":")" + message + "\"}}"));
+    for (const std::string& text : {failure_of([&] { gemini(); }), failure_of([&] { openai(); })}) {
+        EXPECT_LT(text.size(), 2200u);
+        EXPECT_NE(text.find("x***yyyy"), std::string::npos);
+        EXPECT_TRUE(text.ends_with("yyyy…(省略)")) << text.substr(text.size() - 40);
+    }
+}
+
 TEST_F(ClientTest, CertificateIsVerified) {
     service().reply(FakeReply(gemini_reply("x")));
     ClientOptions system_store = options();

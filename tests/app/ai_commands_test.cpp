@@ -327,6 +327,15 @@ TEST_F(AiCommandTest, PairsHoldingAKeyAreHiddenAndCannotBeApproved) {
     }
 }
 
+// A service message of megabytes reaches neither the status line nor the box whole.
+TEST_F(AiCommandTest, HugeServiceMessageIsCutInTheReport) {
+    service().reply(FakeReply(R"({"error":{"message":")" + std::string(3 << 20, 'm') + "\"}}"));
+    run_answering_yes();
+    const std::string error = "AIからの応答が不正です: " + std::string(1986, 'm') + "…(省略)";
+    ASSERT_EQ(text::code_point_count("AIからの応答が不正です: " + std::string(1986, 'm')), 2000u);
+    expect_failure_report(error, "");
+}
+
 TEST_F(AiCommandTest, ApprovingNothingWarnsAndWritesNothing) {
     service().reply(FakeReply(gemini_reply("{}")));
     run_answering_yes();

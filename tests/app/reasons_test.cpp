@@ -67,6 +67,25 @@ TEST(Reason, CoreFailuresReadInJapanese) {
     for (const Case& c : cases) EXPECT_EQ(reason(c.failure), c.expected);
 }
 
+// Names and messages from outside can be megabytes long; the reason shows a bounded
+// start of them.
+TEST(Reason, LongTextsFromOutsideAreCut) {
+    const std::string huge(3 << 20, 'n');
+    const std::vector<std::exception_ptr> failures = {
+        std::make_exception_ptr(datasets::ProjectError(Problem::headers_missing, huge)),
+        std::make_exception_ptr(datasets::ProjectError(Problem::nested_too_deeply, "a", huge)),
+        std::make_exception_ptr(ai::HttpError(huge)),
+        std::make_exception_ptr(ai::AiError("AIからの応答が不正です: " + huge)),
+        std::make_exception_ptr(std::runtime_error(huge)),
+        std::make_exception_ptr(FileError(FileError::Kind::system, "/d/" + huge, ENOENT)),
+    };
+    for (const auto& failure : failures) {
+        std::string text = reason(failure);
+        EXPECT_LE(text::code_point_count(text), text::MAX_SHOWN_CODE_POINTS + 5);
+        EXPECT_TRUE(text.ends_with("nnn…(省略)")) << text.substr(0, 60);
+    }
+}
+
 // The reader's own message quotes what it read (here a key); the user's text never does.
 TEST(Reason, JsonErrorsSayWhereWithoutQuoting) {
     const std::string key = "sk-SECRET-1234567890";

@@ -2,8 +2,9 @@
 // directly, so a big project never exists as a JSON tree in memory. Duplicate keys
 // behave as in a parsed tree: the later value wins and the first position stays.
 
-#include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "datasets/project_file.hpp"
 #include "text/json.hpp"
@@ -43,7 +44,7 @@ public:
             case Frame::record:
                 if (key_ == "created" || key_ == "hash") {
                     (key_ == "created" ? record_.created : record_.hash) = std::move(v);
-                    record_.extra.erase(key_);
+                    drop_member(key_);
                     return true;
                 }
                 return scalar(Json(std::move(v)));
@@ -61,9 +62,7 @@ public:
         key_ = std::move(k);
         if (frames_.back() == Frame::top && (key_ == "datasets" || key_ == "version"))
             is_project_ = true;
-        if (frames_.back() == Frame::record &&
-            std::find(record_.member_order.begin(), record_.member_order.end(), key_) ==
-                record_.member_order.end())
+        if (frames_.back() == Frame::record && member_names_.insert(key_).second)
             record_.member_order.push_back(key_);
         return true;
     }
@@ -120,6 +119,9 @@ private:
         record_ = Dataset{};
         record_name_ = key_;
         headers_ = data_ = State::absent;
+        member_names_.clear();
+        kept_.clear();
+        kept_positions_.clear();
     }
 
     void finish_record() {
@@ -131,6 +133,11 @@ private:
             set_error(data_ == State::absent ? Problem::data_missing : Problem::data_invalid);
         else
             errors_.erase(record_name_);
+        auto& extra =
+            static_cast<Json::object_t::Container&>(record_.extra.get_ref<Json::object_t&>());
+        extra.reserve(kept_.size());
+        for (auto& [name, value] : kept_)
+            if (name) extra.emplace_back(std::move(*name), std::move(value));
         store_.put(record_name_, std::move(record_));
     }
 
@@ -142,10 +149,23 @@ private:
         store_.put(key_, Dataset{});
     }
 
+    /// A member kept as it stands; a repeated key keeps its first place.
     void keep_member(Json value) {
         if (key_ == "created") record_.created.reset();
         if (key_ == "hash") record_.hash.reset();
-        record_.extra[key_] = std::move(value);
+        auto [it, added] = kept_positions_.try_emplace(key_, kept_.size());
+        if (added)
+            kept_.emplace_back(key_, std::move(value));
+        else
+            kept_[it->second].second = std::move(value);
+    }
+
+    /// Forgets a kept member that a later text value replaces.
+    void drop_member(const std::string& name) {
+        auto it = kept_positions_.find(name);
+        if (it == kept_positions_.end()) return;
+        kept_[it->second].first.reset();
+        kept_positions_.erase(it);
     }
 
     bool scalar(Json value) {
@@ -308,6 +328,12 @@ private:
     State data_ = State::absent;
     std::vector<std::string> row_;
     std::size_t row_size_ = 0;
+    /// The record's member names seen so far, and its kept members in first-seen
+    /// order (one later replaced by a text value is left without a name), each found
+    /// through an index so that a record of many members reads in linear time.
+    std::unordered_set<std::string> member_names_;
+    std::vector<std::pair<std::optional<std::string>, Json>> kept_;
+    std::unordered_map<std::string, std::size_t> kept_positions_;
 };
 }  // namespace
 

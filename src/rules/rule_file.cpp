@@ -1,6 +1,7 @@
 #include "rules/rule_file.hpp"
 
 #include "text/files.hpp"
+#include "text/json.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::rules {
@@ -79,6 +80,19 @@ RuleSet parse_rule_file(std::string_view text) {
 
 RuleSet read_rule_file(const std::filesystem::path& path) {
     return parse_rule_file(text::read_utf8_file(path));
+}
+
+nlohmann::ordered_json rule_set_json(const RuleSet& rules) {
+    // The accounts are distinct, so each is added as a new member.
+    text::JsonBuilder builder;
+    builder.start_object();
+    for (const auto& [account, patterns] : rules) {
+        std::string key = account;
+        builder.key(key);
+        builder.value(patterns);
+    }
+    builder.end_object();
+    return builder.take();
 }
 
 std::size_t pattern_count(const RuleSet& rules) {

@@ -11,9 +11,9 @@ fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n libgl-dev nlohmann-json3-dev libicu-dev
-          libcurl4-openssl-dev libssl-dev openssl ca-certificates libgtest-dev python3 clang-format
-          xvfb xauth fonts-noto-cjk fonts-noto-color-emoji fonts-liberation2)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev qt6-translations-l10n libgl-dev
+          nlohmann-json3-dev libicu-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates
+          libgtest-dev python3 clang-format xvfb xauth fonts-noto-cjk fonts-noto-color-emoji fonts-liberation2)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

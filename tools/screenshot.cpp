@@ -1,15 +1,24 @@
 // Renders the main window as the program builds it, optionally with CSV files
 // imported, into a PNG; runs without a display.
 //
-//   moricca-screenshot OUT.png [--dir DIR] [--bottom] [--review REVIEW.png] [CSV...]
+//   moricca-screenshot OUT.png [--dir DIR] [--bottom] [--size WxH] [--sort N] [--edit ROW,COLUMN]
+//                      [--review REVIEW.png] [--arrange ARRANGE.png] [--overview OVERVIEW.png]
+//                      [--totals TOTALS.png] [CSV...]
 //
 // --dir: the folder of definition files (default: the folder of this program).
 // --bottom: scrolls the sheet to its last row first.
+// --sort: clicks the heading of display column N first (give it twice for descending).
+// --edit: opens the in-place editor over a cell of the sheet.
 // --review: also renders the review dialog with a few sample rows.
+// --arrange, --overview: also render the arrange dialog and the overview of the
+// imported datasets (with the first two lines selected).
+// --totals: also renders the totals dialog of the dataset shown last.
 
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QTableWidget>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -17,10 +26,16 @@
 
 #include "ai/gui/review_dialog.hpp"
 #include "app/app_dir.hpp"
+#include "app/gui/arrange_dialog.hpp"
 #include "app/gui/main_window.hpp"
+#include "app/gui/overview_dialog.hpp"
+#include "app/gui/sheet_model.hpp"
 #include "app/gui/sheet_view.hpp"
+#include "app/gui/totals_dialog.hpp"
 #include "app/gui/translations.hpp"
+#include "app/gui/window_geometry.hpp"
 #include "app/moricca.hpp"
+#include "datasets/merge.hpp"
 
 namespace {
 
@@ -33,9 +48,13 @@ public:
                       const std::string& text) override {
         std::cerr << "[" << title << "] " << text << std::endl;
     }
-    bool ask_yes_no(const std::string& title, const std::string& text) override {
+    bool ask_yes_no(const std::string& title, const std::string& text,
+                    const std::string&) override {
         std::cerr << "[" << title << "] " << text << " -> no" << std::endl;
         return false;
+    }
+    app::SaveChoice ask_save_changes(const std::string&) override {
+        return app::SaveChoice::cancel;
     }
     std::optional<std::string> ask_text(const std::string&, const std::string&,
                                         const std::string&) override {
@@ -48,6 +67,11 @@ public:
         return std::nullopt;
     }
     void show_review(const ai::ReviewRows&, ai::ApproveAction) override {}
+    void show_arrange_dialog(app::ArrangeAction) override {}
+    void show_overview_dialog(std::vector<datasets::OverviewLine>, app::MergeAction) override {}
+    void show_kamoku_totals(const app::TotalsView& view) override { totals = view; }
+
+    std::optional<app::TotalsView> totals;
 };
 
 bool save(QWidget& widget, const std::string& path) {
@@ -74,10 +98,11 @@ ai::ReviewRows sample_review_rows() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr
-            << "usage: moricca-screenshot OUT.png [--dir DIR] [--bottom] [--review REVIEW.png]"
-               " [CSV...]"
-            << std::endl;
+        std::cerr << "usage: moricca-screenshot OUT.png [--dir DIR] [--bottom] [--size WxH]"
+                     " [--sort N] [--edit ROW,COLUMN] [--review REVIEW.png]"
+                     " [--arrange ARRANGE.png] [--overview OVERVIEW.png] [--totals TOTALS.png]"
+                     " [CSV...]"
+                  << std::endl;
         return 2;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -87,17 +112,37 @@ int main(int argc, char** argv) {
     std::string out = argv[1];
     std::filesystem::path dir = app::executable_dir();
     std::string review_out;
+    std::string arrange_out;
+    std::string overview_out;
+    std::vector<int> sorts;
+    std::optional<std::pair<int, int>> edit;
+    std::string totals_out;
     bool bottom = false;
+    int width = 0;
+    int height = 0;
     std::vector<std::filesystem::path> csv_files;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--dir" && i + 1 < argc)
             dir = argv[++i];
+        else if (arg == "--size" && i + 1 < argc)
+            std::sscanf(argv[++i], "%dx%d", &width, &height);
         else if (arg == "--bottom")
             bottom = true;
         else if (arg == "--review" && i + 1 < argc)
             review_out = argv[++i];
-        else
+        else if (arg == "--arrange" && i + 1 < argc)
+            arrange_out = argv[++i];
+        else if (arg == "--overview" && i + 1 < argc)
+            overview_out = argv[++i];
+        else if (arg == "--totals" && i + 1 < argc)
+            totals_out = argv[++i];
+        else if (arg == "--sort" && i + 1 < argc)
+            sorts.push_back(std::atoi(argv[++i]));
+        else if (arg == "--edit" && i + 1 < argc) {
+            int row = 0, column = 0;
+            if (std::sscanf(argv[++i], "%d,%d", &row, &column) == 2) edit.emplace(row, column);
+        } else
             csv_files.emplace_back(arg);
     }
 
@@ -107,6 +152,19 @@ int main(int argc, char** argv) {
     app::gui::MainWindow window(commands);
     commands.start_up();
     for (const auto& file : csv_files) commands.load_csv_file(file);
+    // A smaller screen: the window as placed on one of that size.
+    if (width > 0 && height > 0) {
+        app::ScreenRect place = app::placed_window({0, 0, width, height}, {0, 0, width, height});
+        window.resize(place.width, place.height);
+    }
+    for (int column : sorts) commands.sort_column(column);
+    if (edit) {
+        window.show();
+        QApplication::processEvents();
+        if (auto text = commands.edit_cell(edit->first, edit->second))
+            window.sheet_view()->open_cell_editor(edit->first, edit->second,
+                                                  QString::fromStdString(*text));
+    }
     if (bottom) {
         window.show();
         QApplication::processEvents();
@@ -118,6 +176,27 @@ int main(int argc, char** argv) {
         ai::gui::ReviewDialog review(sample_review_rows(),
                                      [](const ai::ApprovedMap&) { return false; });
         if (!save(review, review_out)) return 1;
+    }
+    if (!arrange_out.empty()) {
+        app::gui::ArrangeDialog arrange([](datasets::ArrangeOrder) {}, &window);
+        if (!save(arrange, arrange_out)) return 1;
+    }
+    if (!overview_out.empty()) {
+        app::gui::OverviewDialog overview(
+            datasets::overview_lines(moricca.state().datasets),
+            [](const std::vector<std::string>&) { return false; }, &window);
+        QTableWidget* table = overview.table();
+        for (int row = 0; row < std::min(2, table->rowCount()); ++row)
+            table->selectionModel()->select(
+                table->model()->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (!save(overview, overview_out)) return 1;
+    }
+    if (!totals_out.empty()) {
+        commands.show_kamoku_totals();
+        if (!dialogs.totals) return 1;
+        app::gui::TotalsDialog totals(*dialogs.totals);
+        if (!save(totals, totals_out)) return 1;
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "ai/http_client.hpp"
 #include "text/json.hpp"
@@ -217,6 +218,49 @@ std::string call_openai(const std::string& base, const std::string& key, const s
         HttpReply reply =
             https_post(url, {"Content-Type: application/json", "Authorization: Bearer " + key},
                        body.dump(), http_options(options));
+        return openai_text(parse_reply(reply.body), secrets);
+    });
+}
+
+std::string local_base_problem(const std::string& base) {
+    std::optional<UrlParts> parts = url_parts(base);
+    if (!parts || (parts->scheme != "http" && parts->scheme != "https") || parts->host.empty())
+        return "ローカルAIサーバーのアドレスが正しくありません "
+               "(http://またはhttps://で始まるアドレスを指定してください): " +
+               base;
+    if (parts->scheme == "http" && !is_loopback_host(parts->host))
+        return "httpで接続できるのはこのコンピューター上のサーバー(127.0.0.1、::1、localhost)"
+               "だけです。ほかのホストにはhttpsを指定してください: " +
+               base;
+    return {};
+}
+
+std::string call_local(const std::string& base, const std::string& key, const std::string& model,
+                       const std::string& prompt, const ClientOptions& options) {
+    return guarded(key, options, [&](const std::vector<std::string>& secrets) {
+        if (std::string problem = local_base_problem(base); !problem.empty())
+            throw AiError(problem);
+        if (!key.empty()) check_key_characters(key, "ローカル");
+        std::string url = base.ends_with('/') ? base.substr(0, base.size() - 1) : base;
+        url += "/chat/completions";
+        Json message = Json::object();
+        message["role"] = "user";
+        message["content"] = prompt;
+        Json body = Json::object();
+        body["model"] = model;
+        body["messages"] = Json::array({message});
+        std::vector<std::string> headers = {"Content-Type: application/json"};
+        if (!key.empty()) headers.push_back("Authorization: Bearer " + key);
+        HttpOptions http = http_options(options);
+        http.loopback_http = true;
+        HttpReply reply;
+        try {
+            reply = https_post(url, headers, body.dump(), http);
+        } catch (const HttpError& e) {
+            if (!e.cannot_connect()) throw;
+            throw AiError("ローカルAIサーバーが起動していません: " + base +
+                          " に接続できませんでした");
+        }
         return openai_text(parse_reply(reply.body), secrets);
     });
 }

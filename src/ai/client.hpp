@@ -42,6 +42,20 @@ std::string call_gemini(const std::string& base, const std::string& key, const s
 std::string call_openai(const std::string& base, const std::string& key, const std::string& model,
                         const std::string& prompt, const ClientOptions& options);
 
+/// Sends `prompt` to an OpenAI-compatible chat-completions endpoint, such as a model
+/// server on the user's own machine: the OpenAI request and reply, posted to
+/// "{base}/chat/completions" (one "/" at the end of `base` is dropped), with an
+/// Authorization header only when `key` is not empty. `base` must pass
+/// local_base_problem. A connection that cannot be made says that the local server
+/// is not running at `base`. Throws AiError or HttpError.
+std::string call_local(const std::string& base, const std::string& key, const std::string& model,
+                       const std::string& prompt, const ClientOptions& options);
+
+/// Why `base` cannot serve as the local endpoint's base address, or the empty text
+/// when it can: it must be an http or https address, and plain http only to a
+/// loopback host (127.0.0.0/8, ::1, localhost).
+std::string local_base_problem(const std::string& base);
+
 /// `text` with every occurrence of each secret (as written, percent-encoded and
 /// JSON-escaped) replaced by "***".
 std::string redact(std::string_view text, const std::vector<std::string>& secrets);

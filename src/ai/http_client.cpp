@@ -1,6 +1,8 @@
 #include "ai/http_client.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 
 #include <chrono>
 #include <memory>
@@ -67,6 +69,26 @@ void global_init() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+std::string url_part(CURLU* url, CURLUPart part) {
+    char* value = nullptr;
+    if (curl_url_get(url, part, &value, 0) != CURLUE_OK || !value) return {};
+    std::string out(value);
+    curl_free(value);
+    return out;
+}
+
+// Whether the request goes out as plain http: only when allowed and the host is
+// this machine.
+bool plain_loopback(const std::string& url, const HttpOptions& options) {
+    if (!options.loopback_http) return false;
+    std::optional<UrlParts> parts = url_parts(url);
+    return parts && parts->scheme == "http" && is_loopback_host(parts->host);
+}
+
 struct EasyDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -75,6 +97,32 @@ struct ListDeleter {
 };
 
 }  // namespace
+
+std::optional<UrlParts> url_parts(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    UrlParts parts{url_part(handle.get(), CURLUPART_SCHEME),
+                   url_part(handle.get(), CURLUPART_HOST)};
+    for (char& c : parts.scheme)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return parts;
+}
+
+bool is_loopback_host(std::string_view host) {
+    std::string lower(host);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (lower == "localhost") return true;
+    if (lower.size() > 2 && lower.front() == '[' && lower.back() == ']')
+        lower = lower.substr(1, lower.size() - 2);
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, lower.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    // inet_pton takes only four decimal numbers, never the short or octal forms.
+    in_addr v4{};
+    if (::inet_pton(AF_INET, lower.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    return false;
+}
 
 HttpReply https_post(const std::string& url, const std::vector<std::string>& headers,
                      std::string_view body, const HttpOptions& options) {
@@ -103,7 +151,14 @@ HttpReply https_post(const std::string& url, const std::vector<std::string>& hea
 
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    const bool plain = plain_loopback(url, options);
+    if (plain) {
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
+        // Text for this machine never leaves it through a proxy.
+        curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    } else {
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    }
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
@@ -138,7 +193,9 @@ HttpReply https_post(const std::string& url, const std::vector<std::string>& hea
         std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
         if (code == CURLE_OPERATION_TIMEDOUT)
             throw HttpError("接続がタイムアウトしました: " + detail + " (" + url + ")");
-        throw HttpError("HTTPS通信に失敗しました: " + detail + " (" + url + ")");
+        throw HttpError(std::string(plain ? "HTTP" : "HTTPS") + "通信に失敗しました: " + detail +
+                            " (" + url + ")",
+                        code == CURLE_COULDNT_CONNECT);
     }
 
     HttpReply reply;

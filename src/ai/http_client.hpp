@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,7 +16,8 @@ namespace moricca::ai {
 /// failure carries its text in what().
 class HttpError : public std::runtime_error {
 public:
-    explicit HttpError(const std::string& text) : std::runtime_error(text) {}
+    explicit HttpError(const std::string& text, bool cannot_connect = false)
+        : std::runtime_error(text), cannot_connect_(cannot_connect) {}
     HttpError(long status, std::string url)
         : std::runtime_error("HTTP " + std::to_string(status) + ": " + url),
           status_(status),
@@ -23,10 +25,14 @@ public:
     /// The reply's status (400 to 599), or 0 when the failure was not a status.
     long status() const { return status_; }
     const std::string& url() const { return url_; }
+    /// True when no connection to the server could be made (nothing listens there,
+    /// or the host cannot be reached).
+    bool cannot_connect() const { return cannot_connect_; }
 
 private:
     long status_ = 0;
     std::string url_;
+    bool cannot_connect_ = false;
 };
 
 /// The failure text of a request stopped through the cancel flag.
@@ -41,6 +47,9 @@ struct HttpOptions {
     std::size_t max_body_bytes = std::size_t{256} << 20;
     /// Set from another thread to stop the request as soon as possible.
     const std::atomic<bool>* cancelled = nullptr;
+    /// Also accept plain http, but only to a loopback host (is_loopback_host), and
+    /// then never through a proxy.
+    bool loopback_http = false;
 };
 
 struct HttpReply {
@@ -48,7 +57,24 @@ struct HttpReply {
     std::string body;
 };
 
-/// Sends one POST of `body` to `url` (HTTPS only, certificate verified, no redirects,
+/// The scheme (lower case) and host of an address as the client reads it; the host
+/// of an IPv6 address keeps its brackets.
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+};
+
+/// `url` split as the client will read it; nullopt when it is not an address the
+/// client can read.
+std::optional<UrlParts> url_parts(const std::string& url);
+
+/// True for a host on this machine: an IPv4 address in 127.0.0.0/8 written as four
+/// decimal numbers, the IPv6 address ::1 (with or without brackets), or "localhost"
+/// in any case.
+bool is_loopback_host(std::string_view host);
+
+/// Sends one POST of `body` to `url` (HTTPS only unless `options.loopback_http`
+/// allows plain http to a loopback host; certificate verified, no redirects,
 /// no retry) with `headers` ("Name: value" lines) added. Statuses 400 to 599 fail
 /// with a text that names the status and the address; other statuses return the
 /// reply. Throws HttpError.

@@ -9,9 +9,28 @@ namespace moricca::ai {
 
 namespace {
 std::vector<std::string> secrets_of(const rules::ApiKeys& keys) {
-    return {keys.gemini, keys.openai};
+    return {keys.gemini, keys.openai, keys.local};
+}
+
+bool asks_local_model(const ClassificationRequest& request) {
+    const rules::ApiKeys& keys = request.keys;
+    return keys.has_local_model() && request.model == local_model_label(keys.local_model);
 }
 }  // namespace
+
+std::string local_model_label(std::string_view model) { return "ローカル: " + std::string(model); }
+
+std::string service_name(std::string_view model) {
+    if (model.starts_with("gemini")) return "Google (Gemini API)";
+    if (model.starts_with("gpt")) return "OpenAI (Chat Completions API)";
+    return {};
+}
+
+std::string service_name(const ClassificationRequest& request) {
+    if (asks_local_model(request))
+        return "ローカルAIサーバー (" + request.keys.local_api_base + ")";
+    return service_name(request.model);
+}
 
 ClassificationOutcome request_classifications(const ClassificationRequest& request,
                                               const std::atomic<bool>& cancelled) {
@@ -23,7 +42,11 @@ ClassificationOutcome request_classifications(const ClassificationRequest& reque
         options.idle_timeout_seconds = request.idle_timeout_seconds;
         options.cancelled = &cancelled;
         options.secrets = secrets;
-        if (request.model.starts_with("gemini"))
+        const rules::ApiKeys& keys = request.keys;
+        if (asks_local_model(request))
+            outcome.raw = call_local(keys.local_api_base, keys.local, keys.local_model,
+                                     request.prompt, options);
+        else if (request.model.starts_with("gemini"))
             outcome.raw = call_gemini(request.gemini_base, request.keys.gemini, request.model,
                                       request.prompt, options);
         else if (request.model.starts_with("gpt"))

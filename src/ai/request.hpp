@@ -16,6 +16,9 @@
 
 namespace moricca::ai {
 
+/// How the selector names the local model: "ローカル: {model}".
+std::string local_model_label(std::string_view model);
+
 /// Everything a request needs, copied in.
 struct ClassificationRequest {
     std::string model;
@@ -37,8 +40,18 @@ struct ClassificationOutcome {
     std::exception_ptr failure;
 };
 
-/// Routes by model prefix ("gemini", "gpt"; case-sensitive; any other name calls
-/// nothing), then finds and parses the JSON object of the answer. Never throws.
+/// Who receives a request for `model` ("Google (Gemini API)", "OpenAI (Chat
+/// Completions API)"), routed as request_classifications routes it; empty for a
+/// model that no client serves.
+std::string service_name(std::string_view model);
+/// The same for a whole request, whose keys may name a local model: its label goes
+/// to "ローカルAIサーバー ({base})".
+std::string service_name(const ClassificationRequest& request);
+
+/// Routes by model name: the local model's label (when the keys name a local model)
+/// goes to the local endpoint; otherwise by prefix ("gemini", "gpt"; case-sensitive;
+/// any other name calls nothing). Then finds and parses the JSON object of the
+/// answer. Never throws.
 ClassificationOutcome request_classifications(const ClassificationRequest& request,
                                               const std::atomic<bool>& cancelled);
 

@@ -1,6 +1,7 @@
 // The AI classification request and the review dialog's approve action.
 #include <string>
 
+#include "ai/batches.hpp"
 #include "ai/prompt.hpp"
 #include "ai/reply.hpp"
 #include "ai/rule_append.hpp"
@@ -10,7 +11,20 @@
 
 namespace moricca::app {
 
-Result<AiRequest> Moricca::prepare_ai_request() const {
+std::vector<std::string> Moricca::ai_model_names() const {
+    std::vector<std::string> names = AI_MODELS;
+    if (state_.api_keys.has_local_model())
+        names.push_back(ai::local_model_label(state_.api_keys.local_model));
+    return names;
+}
+
+void Moricca::set_local_model(std::string api_base, std::string model) {
+    state_.api_keys.local_api_base = std::move(api_base);
+    state_.api_keys.local_model = std::move(model);
+    notify(&ViewListener::ai_models_changed);
+}
+
+Result<AiRequest> Moricca::prepare_ai_request(std::optional<std::size_t> batch_size) const {
     if (!state_.current_dataset || state_.current_dataset->empty())
         return Outcome::failure(warning_message("データセットを選択してください"));
     if (state_.ai_model.empty())
@@ -19,6 +33,14 @@ Result<AiRequest> Moricca::prepare_ai_request() const {
     prepared.shops = extract_unclassified_shops();
     if (prepared.shops.empty())
         return Outcome::success(info_message(TITLE_INFO, "未分類の項目はありません"));
+    if (!batch_size) {
+        batch_size = ai::DEFAULT_BATCH_SIZE;
+        if (!state_.api_keys.ai_batch_size.empty())
+            batch_size = ai::parse_batch_size(state_.api_keys.ai_batch_size);
+        if (!batch_size)
+            return Outcome::failure(warning_message(
+                "key.txtのAI_BATCH_SIZEが正しくありません (1以上の整数を指定してください)"));
+    }
 
     // The request runs off the event loop in the window: it gets copies of all it needs.
     ai::ClassificationRequest& request = prepared.request;
@@ -29,6 +51,14 @@ Result<AiRequest> Moricca::prepare_ai_request() const {
     request.keys = state_.api_keys;
     request.ca_file = ai_service.ca_file;
     request.idle_timeout_seconds = ai_service.idle_timeout_seconds;
+    if (prepared.shops.size() > *batch_size) {
+        // Each batch is asked exactly as the one request would ask for its shops.
+        for (const auto& shops : ai::split_batches(prepared.shops, *batch_size)) {
+            ai::ClassificationRequest batch = request;
+            batch.prompt = ai::build_prompt(state_.kamoku_data, state_.KAMOKU_SYMBOLS, shops);
+            prepared.batches.push_back(std::move(batch));
+        }
+    }
     return prepared;
 }
 
@@ -52,10 +82,33 @@ Result<ai::ReviewRows> Moricca::take_ai_answer(const ai::ClassificationOutcome& 
     return Outcome::failure(report.box);
 }
 
+Result<ai::ReviewRows> Moricca::take_batch_answers(
+    const std::vector<ai::ClassificationOutcome>& outcomes, std::size_t count) {
+    std::vector<ai::BatchFailure> failures;
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        if (outcomes[i].failure)
+            failures.push_back({i + 1, reason(outcomes[i].failure), outcomes[i].raw});
+    const std::size_t succeeded = outcomes.size() - failures.size();
+    auto report = [&] {
+        ai::FailureReport texts =
+            ai::batch_failure_report(failures, count, outcomes.size(), succeeded, state_.api_keys);
+        set_status(texts.status, StatusKind::error);
+        return texts.box;
+    };
+    if (succeeded == 0) return Outcome::failure(report());
+    Result<ai::ReviewRows> rows = ai::build_review_rows(ai::merge_classifications(outcomes));
+    if (!failures.empty()) rows.outcome = Outcome::success(error_message(report()));
+    return rows;
+}
+
 Result<ai::ReviewRows> Moricca::run_ai_request(const AiRequest& prepared,
-                                               const std::atomic<bool>& cancelled) {
+                                               const std::atomic<bool>& cancelled,
+                                               const ai::BatchProgress& progress) {
     begin_ai_request();
-    return take_ai_answer(ai::request_classifications(prepared.request, cancelled));
+    if (prepared.batches.empty())
+        return take_ai_answer(ai::request_classifications(prepared.request, cancelled));
+    return take_batch_answers(ai::request_batches(prepared.batches, cancelled, progress),
+                              prepared.batches.size());
 }
 
 Outcome Moricca::approve_classifications(const ai::ApprovedMap& approved) {

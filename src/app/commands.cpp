@@ -10,6 +10,16 @@ FileDialogRequest project_dialog(std::string title, std::string default_extensio
             std::move(default_extension),
             start_dir};
 }
+// What would leave the machine: the receiving service and every shop name sent.
+std::string ai_question_details(const AiRequest& prepared) {
+    std::string service = ai::service_name(prepared.request);
+    std::string details =
+        "送信先: " + (service.empty() ? "なし (このモデル名を扱うサービスはありません)" : service) +
+        "\n送信される店名 (" + std::to_string(prepared.shops.size()) + "件):";
+    for (const auto& shop : prepared.shops) details += "\n" + shop;
+    return details;
+}
+
 }  // namespace
 
 void Commands::report_all(const std::vector<Message>& messages) {
@@ -25,9 +35,9 @@ void Commands::import_csv() {
     request.title = "CSVファイルを選択";
     request.types = {{"CSV files", "*.csv"}, {"All files", "*.*"}};
     request.start_dir = app_.state().app_base_dir;
-    std::optional<std::filesystem::path> path = dialogs_.ask_open_file(request);
-    if (!path || path->empty()) return;
-    load_csv_file(*path);
+    // Several files are imported in the order chosen, as a drop imports them.
+    for (const auto& path : dialogs_.ask_open_files(request))
+        if (!path.empty()) load_csv_file(path);
 }
 
 void Commands::load_csv_file(const std::filesystem::path& file_path) {
@@ -51,22 +61,49 @@ void Commands::on_dataset_change() {
 }
 
 void Commands::open_project() {
+    if (!confirm_discard_changes()) return;
     auto chosen =
         dialogs_.ask_open_file(project_dialog("プロジェクトを開く", "", app_.state().app_base_dir));
     if (!chosen) return;
     dialogs_.report(app_.open_project_file(*chosen));
 }
 
-void Commands::save_project() {
+void Commands::save_project() { save_project_reporting(); }
+
+bool Commands::save_project_reporting() {
     const auto& project_file = app_.state().project_file;
-    if (project_file) {
-        dialogs_.report(app_._save_project_to_file(*project_file));
-        return;
-    }
+    if (project_file) return dialogs_.report(app_._save_project_to_file(*project_file));
     auto chosen = dialogs_.ask_save_file(
         project_dialog("プロジェクトを保存", ".moricca", app_.state().app_base_dir));
-    if (!chosen) return;
-    dialogs_.report(app_.save_project_as(*chosen));
+    if (!chosen) return false;
+    return dialogs_.report(app_.save_project_as(*chosen));
+}
+
+bool Commands::confirm_discard_changes() {
+    if (!app_.state().unsaved_changes) return true;
+    switch (dialogs_.ask_save_changes("保存されていない変更があります。保存しますか？")) {
+        case SaveChoice::save:
+            return save_project_reporting();
+        case SaveChoice::discard:
+            return true;
+        case SaveChoice::cancel:
+            break;
+    }
+    return false;
+}
+
+bool Commands::close_window() { return confirm_discard_changes(); }
+
+void Commands::open_recent_project(const std::filesystem::path& path) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored)) {
+        app_.forget_recent_project(path);
+        dialogs_.show(error_message("プロジェクトファイルが見つかりません: " + path.string() +
+                                    "\n最近使ったプロジェクトの一覧から外しました。"));
+        return;
+    }
+    if (!confirm_discard_changes()) return;
+    dialogs_.report(app_.open_project_file(path));
 }
 
 void Commands::classify_unclassified_with_ai() {
@@ -75,13 +112,21 @@ void Commands::classify_unclassified_with_ai() {
         dialogs_.report(prepared.outcome);
         return;
     }
+    const std::string count = std::to_string(prepared->shops.size());
     std::string question =
-        std::to_string(prepared->shops.size()) +
+        count +
         "件の未分類項目が見つかりました。\nAIに分類を依頼しますか？\n\n"
         "（件数が多い場合、APIの呼び出しに時間がかかったり、APIの制限を超える可能性があります）";
-    if (!dialogs_.ask_yes_no(TITLE_CONFIRM, question)) return;
+    if (!prepared->batches.empty())
+        question += "\n\n" + count + "件を" + std::to_string(prepared->batches.size()) +
+                    "回に分けて送信します";
+    if (!dialogs_.ask_yes_no(TITLE_CONFIRM, question, ai_question_details(*prepared))) return;
 
     app_.begin_ai_request();
+    if (!prepared->batches.empty()) {
+        classify_in_batches(prepared->batches);
+        return;
+    }
     ai::ClassificationOutcome outcome;
     try {
         const ai::ClassificationRequest& request = prepared->request;
@@ -98,6 +143,31 @@ void Commands::classify_unclassified_with_ai() {
         return;
     }
     show_classification_confirmation(*rows);
+}
+
+void Commands::classify_in_batches(const std::vector<ai::ClassificationRequest>& batches) {
+    auto busy_text = [](std::size_t number, std::size_t count) {
+        return "AIで分類中... (" + std::to_string(number) + "/" + std::to_string(count) + ")";
+    };
+    std::vector<ai::ClassificationOutcome> outcomes;
+    try {
+        dialogs_.run_busy_with_progress(
+            busy_text(1, batches.size()),
+            [&](const std::atomic<bool>& cancelled, const BusyText& show_text) {
+                outcomes = ai::request_batches(batches, cancelled,
+                                               [&](std::size_t number, std::size_t count) {
+                                                   show_text(busy_text(number, count));
+                                               });
+            });
+    } catch (...) {
+        // The work's answers never came back: the failure is that of its first batch.
+        ai::ClassificationOutcome failed;
+        failed.failure = std::current_exception();
+        outcomes.push_back(std::move(failed));
+    }
+    Result<ai::ReviewRows> rows = app_.take_batch_answers(outcomes, batches.size());
+    dialogs_.report(rows.outcome);
+    if (rows) show_classification_confirmation(*rows);
 }
 
 void Commands::show_classification_confirmation(const ai::ReviewRows& rows) {

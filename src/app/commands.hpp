@@ -4,6 +4,7 @@
 // state and decide nothing an operation could decide.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/dialogs.hpp"
@@ -31,14 +32,67 @@ public:
     void open_project();
     void save_project();
 
+    // --- unsaved work and recent projects --------------------------------------
+    /// Asks about unsaved work before it would be lost; true when the caller may go
+    /// on (nothing unsaved, saved, or discarded).
+    bool confirm_discard_changes();
+    /// Closing the window: true when it may close.
+    bool close_window();
+    /// Opens a project file from the recent list; one that is gone leaves the list.
+    void open_recent_project(const std::filesystem::path& path);
+
     void classify_unclassified_with_ai();
     void show_classification_confirmation(const ai::ReviewRows& rows);
+
+    // --- column sorting, selection and cell editing ----------------------------
+    /// The click command of the heading at display index `col_index`.
+    void sort_column(int col_index);
+    void select_column(int col_index);
+    /// A release of the first mouse button over the sheet. `heading` is the number
+    /// of the heading under the pointer, counting the row-number column's as 0 and
+    /// the display columns' from 1, or -1 when the pointer is not over a heading.
+    void on_column_click(int heading);
+    /// A double click on the shown cell at `row`, display column `column`: the text
+    /// to open the in-place editor with, or nothing when no editor opens.
+    std::optional<std::string> edit_cell(int row, int column);
+    /// The editor's commit (Return or losing the focus, once) with its text.
+    void commit_cell_edit(int row, int column, const std::string& text);
+
+    // --- dataset commands ------------------------------------------------------
+    void rename_dataset();
+    void delete_dataset();
+    /// Opens the arrange dialog; its apply button arranges the store.
+    void sort_datasets();
+
+    // --- overview and merged view ----------------------------------------------
+    /// Opens the overview; its merge button merges the selected datasets.
+    void show_all_datasets();
+
+    // --- rule file tidy-up -----------------------------------------------------
+    void cleanup_kamoku_file();
 
     /// Shows the information box for a command that does not exist yet.
     void not_available(const std::string& command_label);
 
+    // --- exports ---
+    /// "選択列のCSVエクスポート": the columns whose check boxes are on.
+    void export_selected_columns_csv();
+    /// "現在のシートをエクスポート": the whole sheet.
+    void export_current_csv();
+    /// "科目別集計のエクスポート": the totals by account.
+    void export_kamoku_summary_csv();
+    /// "科目別集計を表示": the totals in a dialog, as a table and a chart.
+    void show_kamoku_totals();
+
 private:
     void report_all(const std::vector<Message>& messages);
+    /// Saves as the save command does; true when the store was written.
+    bool save_project_reporting();
+    /// Asks where to write an export (after its own checks) and writes it there.
+    void export_csv(ExportKind kind, const std::string& title);
+    /// Sends the batches of an AI request, showing which one is under way, and opens
+    /// one review with the answers of those that succeeded.
+    void classify_in_batches(const std::vector<ai::ClassificationRequest>& batches);
 
     Moricca& app_;
     Dialogs& dialogs_;

@@ -45,6 +45,7 @@ Outcome Moricca::add_statement(StatementImport import, bool add_duplicate) {
         record.hash = statement.hash;
         std::size_t rows = record.data.row_count();
         state_.datasets.put(name, std::move(record));
+        state_.unsaved_changes = true;
 
         update_dataset_combo();
         set_dataset_combo_text(name);

@@ -13,6 +13,9 @@
 
 #include "ai/review.hpp"
 #include "app/outcome.hpp"
+#include "datasets/arrange.hpp"
+#include "datasets/merge.hpp"
+#include "app/totals_view.hpp"
 
 namespace moricca::app {
 
@@ -26,11 +29,28 @@ struct FileDialogRequest {
     std::vector<FileType> types;
     std::string default_extension;  ///< ".moricca"; empty for none
     std::filesystem::path start_dir;
+    std::string file_name{};  ///< suggested name of a file to save; empty for none
 };
+
+/// The answers to the question about unsaved work.
+enum class SaveChoice { save, discard, cancel };
 
 /// Work run while a modal busy dialog is shown. It must return soon after
 /// `cancelled` becomes true.
 using BusyWork = std::function<void(const std::atomic<bool>& cancelled)>;
+
+/// What the arrange dialog's apply button does with the chosen order.
+using ArrangeAction = std::function<void(datasets::ArrangeOrder order)>;
+/// What the overview's merge button does with the selected dataset names (in the
+/// table's order); returns true when the dialog should close.
+using MergeAction = std::function<bool(const std::vector<std::string>& selected)>;
+
+// --- busy progress ---
+/// Replaces the text of the busy dialog; the work may call it from its own thread.
+using BusyText = std::function<void(const std::string& text)>;
+/// Busy work that tells the user how far it has come by changing the dialog's text.
+using ProgressWork =
+    std::function<void(const std::atomic<bool>& cancelled, const BusyText& show_text)>;
 
 class Dialogs {
 public:
@@ -38,8 +58,12 @@ public:
 
     virtual void show_message(MessageKind kind, const std::string& title,
                               const std::string& text) = 0;
-    /// A yes/no question; true for yes.
-    virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
+    /// A yes/no question; true for yes. `details`, when not empty, can be unfolded
+    /// under the question ("詳細を表示").
+    virtual bool ask_yes_no(const std::string& title, const std::string& text,
+                            const std::string& details = {}) = 0;
+    /// The question before work would be lost: save it, discard it, or cancel.
+    virtual SaveChoice ask_save_changes(const std::string& text) = 0;
     /// A one-line text prompt; nullopt when cancelled.
     virtual std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
                                                 const std::string& initial) = 0;
@@ -47,6 +71,13 @@ public:
         const FileDialogRequest& request) = 0;
     virtual std::optional<std::filesystem::path> ask_save_file(
         const FileDialogRequest& request) = 0;
+    /// An open dialog that may pick several files, in the order chosen; empty when
+    /// cancelled. The default offers one file.
+    virtual std::vector<std::filesystem::path> ask_open_files(const FileDialogRequest& request) {
+        std::optional<std::filesystem::path> one = ask_open_file(request);
+        if (!one || one->empty()) return {};
+        return {*one};
+    }
 
     /// Runs `work` while a modal dialog showing `text` with a cancel button keeps
     /// the window painted and blocks every other command. Returns when `work` has
@@ -57,10 +88,32 @@ public:
         work(never);
     }
 
+    /// run_busy for work that changes the dialog's text as it goes. The default runs
+    /// it through run_busy, without showing the changes.
+    virtual void run_busy_with_progress(const std::string& text, const ProgressWork& work) {
+        run_busy(text, [&work](const std::atomic<bool>& cancelled) {
+            work(cancelled, [](const std::string&) {});
+        });
+    }
+
     /// Shows the review dialog for AI proposals and returns at once. `approve` is
     /// called with the ticked rows when the user approves; it returns true when the
     /// dialog should close.
     virtual void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) = 0;
+
+    // --- arrange and overview dialogs ------------------------------------------
+    /// Shows the arrange dialog with its six orders, the first one chosen, and
+    /// returns at once. "適用" calls `apply` with the chosen order and closes the
+    /// dialog; "キャンセル" or the window's close button only close it.
+    virtual void show_arrange_dialog(ArrangeAction apply) = 0;
+    /// Shows the overview of `lines` and returns at once. The merge button calls
+    /// `merge` with the selected lines' names and closes the dialog when it returns
+    /// true; "閉じる" or the window's close button only close it.
+    virtual void show_overview_dialog(std::vector<datasets::OverviewLine> lines,
+                                      MergeAction merge) = 0;
+    // --- totals ---
+    /// Shows the totals by account and returns at once; the dialog only displays them.
+    virtual void show_kamoku_totals(const TotalsView& view) = 0;
 
     void show(const Message& message) { show_message(message.kind, message.title, message.text); }
     /// Shows the message an outcome carries, if any; returns whether it succeeded.

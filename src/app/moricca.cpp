@@ -4,6 +4,7 @@
 
 #include "ai/client.hpp"
 #include "app/reasons.hpp"
+#include "app/recent_projects.hpp"
 #include "rules/classify.hpp"
 #include "rules/keywords.hpp"
 
@@ -71,6 +72,21 @@ void Moricca::set_column_checked(std::size_t column, bool on) {
 }
 
 void Moricca::set_ai_model(std::string model) { state_.ai_model = std::move(model); }
+
+void Moricca::mark_changed() { state_.unsaved_changes = true; }
+
+void Moricca::set_recent_projects(std::vector<std::filesystem::path> list) {
+    state_.recent_projects.clear();
+    // Oldest first, so the newest ends at the front.
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        remember_project(state_.recent_projects, *it);
+    notify(&ViewListener::recent_projects_changed);
+}
+
+void Moricca::forget_recent_project(const std::filesystem::path& path) {
+    forget_project(state_.recent_projects, path);
+    notify(&ViewListener::recent_projects_changed);
+}
 
 text::Warn Moricca::console_warning() {
     return [this](std::string_view opening, const std::exception& failure) {

@@ -8,16 +8,21 @@
 #include <atomic>
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ai/batches.hpp"
 #include "ai/request.hpp"
 #include "ai/review.hpp"
 #include "app/outcome.hpp"
+#include "app/totals_view.hpp"
 #include "app/view.hpp"
+#include "datasets/arrange.hpp"
 #include "datasets/dataset.hpp"
 #include "datasets/statement_reader.hpp"
+#include "export/totals.hpp"
 #include "rules/rule_set.hpp"
 #include "text/warnings.hpp"
 
@@ -56,6 +61,10 @@ struct State {
     std::vector<std::string> income_keywords;
     /// The AI selector's text; empty while nothing is chosen.
     std::string ai_model;
+    /// The store changed since the project was last opened or saved.
+    bool unsaved_changes = false;
+    /// Project files opened or saved lately, newest first.
+    std::vector<std::filesystem::path> recent_projects;
 };
 
 /// Where the AI requests go. The built-in addresses serve the real services; tests
@@ -77,10 +86,28 @@ struct StatementImport {
     std::optional<std::string> duplicate_of;
 };
 
+/// The three CSV exports.
+enum class ExportKind {
+    selected_columns,  ///< the sheet's columns whose check boxes are on
+    current_sheet,     ///< the whole sheet
+    kamoku_summary,    ///< the totals by account
+};
+
+/// What an export writes, made ready before the file is touched.
+struct ExportFile {
+    std::string bytes;
+    /// Amount cells the totals left out (an infinity or NaN); 0 for the sheet exports.
+    std::size_t left_out = 0;
+};
+
 /// An AI request checked and built, with the shops it asks about.
 struct AiRequest {
+    /// The one request that carries every shop.
     ai::ClassificationRequest request;
     std::vector<std::string> shops;
+    /// When there are more shops than the batch size: one request per batch, sent
+    /// instead of `request`. Empty otherwise.
+    std::vector<ai::ClassificationRequest> batches;
 };
 
 class Moricca {
@@ -132,6 +159,14 @@ public:
     Outcome save_project_as(std::filesystem::path path);
     Outcome _save_project_to_file(const std::filesystem::path& path);
 
+    // --- unsaved work and recent projects --------------------------------------
+    /// Records that the store changed (an import, a merge, an edit ...).
+    void mark_changed();
+    /// Sets the list of recent project files (as the window stored it last time).
+    void set_recent_projects(std::vector<std::filesystem::path> list);
+    /// Takes a project file out of the recent list (one that is gone).
+    void forget_recent_project(const std::filesystem::path& path);
+
     // --- sheet -------------------------------------------------------------------
     void render_table();
     void clear_table();
@@ -150,20 +185,98 @@ public:
 
     // --- AI ----------------------------------------------------------------------
     void set_ai_model(std::string model);
-    /// Checks that a request can be made and builds it. A success without a value is
-    /// the information that nothing is unclassified.
-    Result<AiRequest> prepare_ai_request() const;
+    /// The names the AI selector offers: the built-in models, then
+    /// "ローカル: {model}" when key.txt names a local endpoint and model.
+    std::vector<std::string> ai_model_names() const;
+    /// Names the local endpoint and model in place of key.txt's (for one run of the
+    /// command line); the selector's names change with them.
+    void set_local_model(std::string api_base, std::string model);
+    /// Checks that a request can be made and builds it, in batches of `batch_size`
+    /// shops (else key.txt's AI_BATCH_SIZE, else 300) when there are more shops than
+    /// that. A success without a value is the information that nothing is
+    /// unclassified.
+    Result<AiRequest> prepare_ai_request(
+        std::optional<std::size_t> batch_size = std::nullopt) const;
     /// Shows that the request is under way (the status line before the wait).
     void begin_ai_request();
     /// Takes the request's outcome: the review rows, or the failure report (status
     /// line and error box).
     Result<ai::ReviewRows> take_ai_answer(const ai::ClassificationOutcome& outcome);
-    /// Sends a prepared request and takes its answer, without a busy dialog.
+    /// Takes the outcomes of the batches of a request (one per batch started, of
+    /// `count`): the review rows of every batch that succeeded, carrying the report
+    /// of the failed ones (status line and error box) as the success's message; or
+    /// that report as the failure when none succeeded.
+    Result<ai::ReviewRows> take_batch_answers(
+        const std::vector<ai::ClassificationOutcome>& outcomes, std::size_t count);
+    /// Sends a prepared request (batch after batch, told to `progress`) and takes
+    /// its answer, without a busy dialog.
     Result<ai::ReviewRows> run_ai_request(const AiRequest& request,
-                                          const std::atomic<bool>& cancelled);
+                                          const std::atomic<bool>& cancelled,
+                                          const ai::BatchProgress& progress = {});
     /// Appends approved pairs to the rule file, re-reads it and redraws.
     Outcome approve_classifications(const ai::ApprovedMap& approved);
     void add_shops_to_kamoku_file(const ai::ApprovedMap& approved);
+
+    // --- column sorting, selection and cell editing ----------------------------
+    /// A click on the heading at display index `col_index`: selects the column,
+    /// alternates the sort order when the column was sorted last (ascending first),
+    /// reorders the current dataset's stored rows stably and redraws. An account
+    /// column sorts by the computed account's lower-cased text, any other column by
+    /// its first same-named header's cells (numbers, then texts, then empty cells).
+    /// A failure (the error box "ソートエラー") leaves the rows as they were and the
+    /// sort column at none. Nothing happens without a current dataset.
+    Outcome sort_rows(int col_index);
+    /// Records the selected column and names it on the status line when it exists.
+    void select_column(int col_index);
+    /// Puts `text` into the current dataset's stored row `row` at the cell shown in
+    /// display column `column`, lengthening a short row with empty cells, and
+    /// redraws. An account column is never edited; a row past the end changes
+    /// nothing but is still redrawn.
+    void set_cell(std::size_t row, std::size_t column, std::string_view text);
+
+    // --- dataset commands ------------------------------------------------------
+    /// Renames the dataset `old_name` to `new_name`: the record moves to the end of
+    /// the store and becomes current under its new name. An empty or unchanged name
+    /// does nothing; a name in use is refused.
+    Outcome rename_dataset_to(const std::string& old_name, const std::string& new_name);
+    /// Deletes the current dataset and shows the first one left, or clears the sheet.
+    Outcome delete_current_dataset();
+    /// Rebuilds the store in `order`; the current dataset stays current, no redraw.
+    Outcome arrange_datasets(datasets::ArrangeOrder order);
+
+    // --- overview and merged view ------------------------------------------------
+    /// Builds the merged view of `names` (in that order), stores it under
+    /// "_統合ビュー" and shows it. An empty list does nothing.
+    Outcome merge_and_display_datasets(const std::vector<std::string>& names);
+    /// The overview's merge button: refuses an empty selection or names of several
+    /// companies, otherwise merges them in the overview's order.
+    Outcome merge_selected_datasets(std::vector<std::string> selected);
+
+    // --- rule file tidy-up -------------------------------------------------------
+    /// Refuses the tidy-up when there is no rule file (a warning box).
+    Outcome check_rule_file_for_tidy() const;
+    /// The tidy-up after the user has agreed: backup, re-read, rewrite, final pass,
+    /// re-read and redraw. A success carries the box "成功".
+    Outcome tidy_rule_file();
+    // --- exports -------------------------------------------------------------------
+    /// Whether `kind` has something to write, checked before a file is asked for: a
+    /// current dataset, a column chosen, a heading that names an amount column. A
+    /// warning box otherwise.
+    Outcome check_export(ExportKind kind) const;
+    /// The file name an export suggests, after the current dataset.
+    std::string export_file_name(ExportKind kind) const;
+    /// The bytes `kind` writes now, from the sheet as it is shown. The warning of
+    /// check_export when there is nothing to write.
+    Result<ExportFile> export_file(ExportKind kind);
+    /// Writes the export to `path` (a temporary file renamed over it, so an earlier
+    /// file stays whole when writing fails) and says so on the status line.
+    Outcome export_to(const std::filesystem::path& path, ExportKind kind);
+    /// The status line after an export went to `destination`.
+    void report_export(const std::string& destination, const ExportFile& file);
+    /// The totals of the current dataset's rows by the accounts the sheet shows.
+    Result<exports::Totals> kamoku_totals();
+    /// The totals with every text the totals dialog shows.
+    TotalsView totals_view(const exports::Totals& totals) const;
 
     Console& console() { return console_; }
     /// Writes a failure a step survives as a console line, in the user's words.
@@ -174,6 +287,14 @@ private:
 
     void notify(void (ViewListener::*what)());
     void set_window_title(std::string title);
+
+    // --- exports ---
+    /// The current dataset's record, null when none is current.
+    std::shared_ptr<const datasets::Dataset> current_record() const;
+    /// The current record, with the sheet redrawn first when it shows another.
+    std::shared_ptr<const datasets::Dataset> shown_record();
+    /// Each row's plain account, as the sheet shows it.
+    exports::RowAccounts row_accounts() const;
 
     State state_;
     Console console_;

@@ -3,6 +3,7 @@
 
 #include "app/moricca.hpp"
 #include "app/reasons.hpp"
+#include "app/recent_projects.hpp"
 #include "datasets/project_file.hpp"
 
 namespace moricca::app {
@@ -21,6 +22,9 @@ Outcome Moricca::open_project_file(const std::filesystem::path& path) {
     }
     state_.datasets = std::move(store);
     state_.project_file = path;
+    state_.unsaved_changes = false;
+    remember_project(state_.recent_projects, path);
+    notify(&ViewListener::recent_projects_changed);
     update_dataset_combo();
     if (!state_.datasets.empty()) {
         std::string first = state_.datasets.front().first;
@@ -53,6 +57,9 @@ Outcome Moricca::_save_project_to_file(const std::filesystem::path& path) {
     } catch (const std::exception& e) {
         return Outcome::failure("プロジェクトの保存に失敗: " + reason(e));
     }
+    state_.unsaved_changes = false;
+    remember_project(state_.recent_projects, path);
+    notify(&ViewListener::recent_projects_changed);
     set_status("プロジェクトを保存しました: " + file_name(path), StatusKind::success);
     return Outcome::success();
 }

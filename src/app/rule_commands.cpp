@@ -55,6 +55,7 @@ std::string key_free_error(const std::string& error, const std::filesystem::path
     }
     bytes += "\n" + std::string(rules::OPENAI_KEY_PREFIX) + keys.openai;
     bytes += "\n" + std::string(rules::GEMINI_KEY_PREFIX) + keys.gemini;
+    bytes += "\n" + std::string(rules::LOCAL_KEY_PREFIX) + keys.local;
     return rules::redact_keys(error, bytes);
 }
 
@@ -72,6 +73,8 @@ std::vector<Message> Moricca::load_definition_files() {
     state_.income_keywords = rules::INCOME_KEYWORDS_DEFAULT;
     load_kamoku_file();
     keep(load_key_file());
+    // The key file may name a local model for the AI selector.
+    notify(&ViewListener::ai_models_changed);
     keep(load_shop_keywords());
     keep(load_totalling_keywords());
     return messages;

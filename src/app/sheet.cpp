@@ -19,6 +19,7 @@ public:
         if (it != by_account_.end()) return it->second;
         auto index = static_cast<std::uint32_t>(sheet_.account_texts.size());
         sheet_.account_texts.push_back(app._format_kamoku_with_symbol(account));
+        sheet_.account_names.emplace_back(account);
         unclassified_.push_back(account == rules::UNCLASSIFIED);
         // Key by a copy owned by the map: `account` may point into a temporary.
         keys_.emplace_back(account);

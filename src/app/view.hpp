@@ -23,11 +23,14 @@ struct Sheet {
     std::size_t account_column = 0;                    ///< display index of the account column
     bool own_account_column = false;                   ///< the dataset has its own 科目 column
     std::vector<std::string> account_texts;            ///< distinct account texts as shown
+    std::vector<std::string> account_names;            ///< the same accounts without symbols
     std::vector<std::uint32_t> row_account;            ///< per row: index into account_texts
     std::size_t classified = 0;                        ///< rows whose account is not 未分類
 
     std::size_t row_count() const { return dataset ? dataset->data.row_count() : 0; }
     std::size_t column_count() const { return columns.size(); }
+    /// The plain account name of row `row`, as the exports write it.
+    std::string_view account_name(std::size_t row) const { return account_names[row_account[row]]; }
     /// The text shown in row `row` (position in data), display column `column`.
     std::string_view cell(std::size_t row, std::size_t column) const {
         if (column == account_column) return account_texts[row_account[row]];
@@ -49,6 +52,10 @@ public:
     virtual void dataset_selector_changed() {}
     /// A redraw or clear replaced the sheet and the column check boxes.
     virtual void sheet_changed() {}
+    /// The list of recent project files changed.
+    virtual void recent_projects_changed() {}
+    /// The names the AI selector offers changed.
+    virtual void ai_models_changed() {}
 };
 
 }  // namespace moricca::app

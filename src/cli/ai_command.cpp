@@ -1,8 +1,12 @@
-// moricca-cli ai INPUT --model MODEL [--dataset NAME] [--approve-all]: the window's AI
-// request without its question; the proposals as one JSON object on stdout.
+// moricca-cli ai INPUT --model MODEL [--base-url URL] [--batch-size N] [--dataset NAME]
+// [--approve-all]: the window's AI request without its question; the proposals as one
+// JSON object on stdout.
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string_view>
 
+#include "ai/batches.hpp"
 #include "ai/client.hpp"
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
@@ -21,39 +25,88 @@ std::string proposals_json(const ai::ReviewRows& rows, const rules::ApiKeys& key
     for (const auto& row : rows)
         proposals[row.shop] = row.account_is_text ? Json(row.account) : Json::parse(row.account);
     return ai::redact(proposals.dump(2, ' ', false, Json::error_handler_t::replace),
-                      {keys.gemini, keys.openai});
+                      {keys.gemini, keys.openai, keys.local});
+}
+
+// The --model value that names key.txt's local model.
+constexpr std::string_view LOCAL_MODEL_OPTION = "local";
+
+// The model the request goes to: "local" for key.txt's local model, and any model
+// at --base-url through the local client. Returns false after writing why not.
+bool choose_model(app::Moricca& app, const std::string& model,
+                  const std::optional<std::string>& base_url) {
+    if (model == LOCAL_MODEL_OPTION) {
+        const rules::ApiKeys& keys = app.state().api_keys;
+        std::string base = base_url ? *base_url : keys.local_api_base;
+        if (keys.local_model.empty() || base.empty()) {
+            std::cerr << (base_url ? "key.txtにLOCAL_MODELが設定されていません"
+                                   : "key.txtにLOCAL_API_BASEとLOCAL_MODELが設定されていません")
+                      << std::endl;
+            return false;
+        }
+        app.set_local_model(std::move(base), keys.local_model);
+        app.set_ai_model(ai::local_model_label(app.state().api_keys.local_model));
+    } else if (base_url) {
+        app.set_local_model(*base_url, model);
+        app.set_ai_model(ai::local_model_label(model));
+    } else {
+        app.set_ai_model(model);
+    }
+    return true;
 }
 
 }  // namespace
 
 int run_ai(const Invocation& call) {
-    // The model is checked before the input is loaded, so a usage error comes first.
+    // The options are checked before the input is loaded, so a usage error comes first.
+    const std::set<std::string_view> values = {"--model", "--base-url", "--batch-size"};
+    const std::set<std::string_view> flags = {"--approve-all"};
     std::string error;
-    auto parsed = parse_arguments(call.args, {"--dataset", "--model"}, {"--approve-all"}, error);
+    std::set<std::string_view> all_values = values;
+    all_values.insert("--dataset");
+    auto parsed = parse_arguments(call.args, all_values, flags, error);
     std::optional<std::string> model = parsed ? parsed->value("--model") : std::nullopt;
     if (parsed && (!model || model->empty())) return usage_error("ai: --model is required");
+    std::optional<std::string> base_url = parsed ? parsed->value("--base-url") : std::nullopt;
+    if (base_url) {
+        if (std::string problem = ai::local_base_problem(*base_url); !problem.empty())
+            return usage_error("ai: --base-url: " + problem);
+    }
+    std::optional<std::size_t> batch_size;
+    if (auto text = parsed ? parsed->value("--batch-size") : std::nullopt) {
+        batch_size = ai::parse_batch_size(*text);
+        if (!batch_size) return usage_error("ai: --batch-size needs a whole number from 1");
+    }
 
     int status = EXIT_OK;
-    std::optional<LoadedInput> input =
-        load_command_input("ai", call, {"--model"}, {"--approve-all"}, status);
+    std::optional<LoadedInput> input = load_command_input("ai", call, values, flags, status);
     if (!input) return status;
     app::Moricca& app = input->app();
     const Arguments* args = &input->args;
 
-    app.set_ai_model(*model);
-    app::Result<app::AiRequest> prepared = app.prepare_ai_request();
+    if (!choose_model(app, *model, base_url)) return EXIT_FAILED;
+    app::Result<app::AiRequest> prepared = app.prepare_ai_request(batch_size);
     // Stopped at one of the checks, or nothing is unclassified.
     if (!prepared) return report(prepared.outcome) ? EXIT_OK : EXIT_FAILED;
     const std::atomic<bool> never_cancelled{false};
-    app::Result<ai::ReviewRows> rows = app.run_ai_request(*prepared, never_cancelled);
+    app::Result<ai::ReviewRows> rows =
+        app.run_ai_request(*prepared, never_cancelled, [](std::size_t number, std::size_t count) {
+            std::cerr << "AIで分類中... (" << number << "/" << count << ")" << std::endl;
+        });
     if (!rows) {
         report(rows.outcome);
         std::cerr << app.status().text << std::endl;
         return EXIT_FAILED;
     }
+    // Some batches failed: their report, and the answers of the others are used.
+    const bool partial = rows.outcome.message.has_value();
+    if (partial) {
+        report(rows.outcome);
+        std::cerr << app.status().text << std::endl;
+    }
     std::cout << proposals_json(*rows, app.state().api_keys) << std::endl;
     if (!std::cout) return EXIT_FAILED;
-    if (!args->flag("--approve-all")) return EXIT_OK;
+    if (!args->flag("--approve-all")) return partial ? EXIT_FAILED : EXIT_OK;
 
     ai::ApprovedMap approved;
     for (const auto& row : *rows)
@@ -62,7 +115,7 @@ int run_ai(const Invocation& call) {
     report(outcome);
     if (outcome.ok || (outcome.message && outcome.message->kind == app::MessageKind::error))
         std::cerr << app.status().text << std::endl;
-    return outcome.ok ? EXIT_OK : EXIT_FAILED;
+    return outcome.ok && !partial ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace moricca::cli

@@ -23,6 +23,9 @@ int run_show(const Invocation& call);
 int run_rules(const Invocation& call);
 int run_prompt(const Invocation& call);
 int run_ai(const Invocation& call);
+int run_merge(const Invocation& call);
+int run_tidy(const Invocation& call);
+int run_export(const Invocation& call);
 
 /// Prints a usage error on standard error and returns EXIT_USAGE.
 int usage_error(const std::string& message);

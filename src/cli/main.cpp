@@ -15,10 +15,15 @@ int usage_error(const std::string& message) {
     std::cerr
         << "moricca-cli: " << message << "\n"
         << "usage: moricca-cli import FILE... [--dir DIR] [--duplicates skip|add] [-o PROJECT]\n"
-        << "       moricca-cli show INPUT [--dataset NAME] [--dir DIR]\n"
+        << "       moricca-cli show INPUT [--dataset NAME] [--sort INDEX [--desc]] [--dir DIR]\n"
         << "       moricca-cli rules [--dir DIR]\n"
         << "       moricca-cli prompt INPUT [--dataset NAME] [--dir DIR]\n"
-        << "       moricca-cli ai INPUT --model MODEL [--dataset NAME] [--approve-all] [--dir DIR]"
+        << "       moricca-cli ai INPUT --model MODEL|local [--base-url URL] [--batch-size N]\n"
+        << "                      [--dataset NAME] [--approve-all] [--dir DIR]\n"
+        << "       moricca-cli merge INPUT... [-o PROJECT] [--dir DIR]\n"
+        << "       moricca-cli tidy [--dir DIR]\n"
+        << "       moricca-cli export sheet|columns|summary INPUT [--dataset NAME] [--columns LIST]"
+           " [-o OUT] [--dir DIR]"
         << std::endl;
     return EXIT_USAGE;
 }
@@ -27,11 +32,10 @@ int usage_error(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace moricca::cli;
-    const std::map<std::string, int (*)(const Invocation&)> commands = {{"import", run_import},
-                                                                        {"show", run_show},
-                                                                        {"rules", run_rules},
-                                                                        {"prompt", run_prompt},
-                                                                        {"ai", run_ai}};
+    const std::map<std::string, int (*)(const Invocation&)> commands = {
+        {"import", run_import}, {"show", run_show},   {"rules", run_rules},
+        {"prompt", run_prompt}, {"ai", run_ai},       {"merge", run_merge},
+        {"tidy", run_tidy},     {"export", run_export}};
     if (argc < 2) return usage_error("no command given");
     auto command = commands.find(argv[1]);
     if (command == commands.end()) return usage_error(std::string("unknown command: ") + argv[1]);

@@ -1,40 +1,50 @@
-// moricca-cli show INPUT [--dataset NAME]: the sheet as the window shows it, as CSV.
+// moricca-cli show INPUT [--dataset NAME] [--sort INDEX [--desc]]: the sheet as the
+// window shows it, as CSV, sorted first as one or two clicks on a heading sort it.
+#include <charconv>
 #include <iostream>
 
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/input.hpp"
-#include "export/csv_writer.hpp"
+#include "cli/sheet_output.hpp"
 
 namespace moricca::cli {
 
 namespace {
-// Rows are written in batches so a large sheet never sits in memory twice.
-constexpr std::size_t FLUSH_BYTES = 1 << 20;
+// A display column index: digits only, from 0.
+std::optional<int> column_index(const std::string& text) {
+    int index = -1;
+    const char* end = text.data() + text.size();
+    auto [rest, error] = std::from_chars(text.data(), end, index);
+    if (text.empty() || error != std::errc() || rest != end || index < 0) return std::nullopt;
+    return index;
+}
 }  // namespace
 
 int run_show(const Invocation& call) {
+    // The sort options are checked before the input is loaded, so a usage error comes first.
+    std::string error;
+    auto parsed = parse_arguments(call.args, {"--dataset", "--sort"}, {"--desc"}, error);
+    std::optional<int> sort_index;
+    if (parsed) {
+        std::optional<std::string> sort = parsed->value("--sort");
+        if (sort && !(sort_index = column_index(*sort)))
+            return usage_error("show: --sort needs a column index from 0, not " + *sort);
+        if (parsed->flag("--desc") && !sort) return usage_error("show: --desc needs --sort");
+    }
+
     int status = EXIT_OK;
-    std::optional<LoadedInput> input = load_command_input("show", call, {}, {}, status);
+    std::optional<LoadedInput> input =
+        load_command_input("show", call, {"--sort"}, {"--desc"}, status);
     if (!input) return status;
     app::Moricca& app = input->app();
-
-    const app::Sheet& sheet = app.sheet();
-    std::string out;
-    std::vector<std::string_view> cells(sheet.columns.begin(), sheet.columns.end());
-    exports::append_csv_row(out, cells);
-    for (std::size_t row = 0; row < sheet.row_count(); ++row) {
-        for (std::size_t column = 0; column < sheet.column_count(); ++column)
-            cells[column] = sheet.cell(row, column);
-        exports::append_csv_row(out, cells);
-        if (out.size() >= FLUSH_BYTES) {
-            std::cout << out;
-            out.clear();
-        }
+    if (sort_index) {
+        // The first click sorts ascending, the second descending.
+        const int clicks = input->args.flag("--desc") ? 2 : 1;
+        for (int click = 0; click < clicks; ++click)
+            if (!report(app.sort_rows(*sort_index))) return EXIT_FAILED;
     }
-    std::cout << out << std::flush;
-    std::cerr << app.status().text << std::endl;
-    return std::cout ? EXIT_OK : EXIT_FAILED;
+    return write_sheet(app);
 }
 
 }  // namespace moricca::cli

@@ -40,24 +40,39 @@ std::string_view strip_any(std::string_view s) {
     return s;
 }
 
-// Calls `use(prefix, value)` for each key line of `content`, in order. Also takes
-// lines that are not UTF-8, for redact_keys.
+// The entry a line prefix sets.
+struct Entry {
+    std::string_view prefix;
+    std::string ApiKeys::*member;
+    bool secret;
+};
+constexpr Entry ENTRIES[] = {
+    {OPENAI_KEY_PREFIX, &ApiKeys::openai, true},
+    {GEMINI_KEY_PREFIX, &ApiKeys::gemini, true},
+    {LOCAL_KEY_PREFIX, &ApiKeys::local, true},
+    {LOCAL_BASE_PREFIX, &ApiKeys::local_api_base, false},
+    {LOCAL_MODEL_PREFIX, &ApiKeys::local_model, false},
+    {BATCH_SIZE_PREFIX, &ApiKeys::ai_batch_size, false},
+};
+
+// Calls `use(entry, value)` for each line of `content` that sets an entry, in order.
+// Also takes lines that are not UTF-8, for redact_keys.
 template <class Use>
 void for_each_key_line(std::string_view content, Use&& use) {
     for (std::string_view raw : text::split_lines(content)) {
         std::string_view line = strip_any(raw);
-        for (std::string_view prefix : {OPENAI_KEY_PREFIX, GEMINI_KEY_PREFIX})
-            if (line.starts_with(prefix)) {
-                std::string_view rest = line.substr(prefix.size());
-                use(prefix, strip_any(rest));
+        for (const Entry& entry : ENTRIES)
+            if (line.starts_with(entry.prefix)) {
+                std::string_view rest = line.substr(entry.prefix.size());
+                use(entry, strip_any(rest));
             }
     }
 }
 }  // namespace
 
 void apply_key_file(std::string_view text, ApiKeys& keys) {
-    for_each_key_line(text, [&](std::string_view prefix, std::string_view value) {
-        (prefix == OPENAI_KEY_PREFIX ? keys.openai : keys.gemini) = std::string(value);
+    for_each_key_line(text, [&](const Entry& entry, std::string_view value) {
+        keys.*entry.member = std::string(value);
     });
 }
 
@@ -88,8 +103,8 @@ void read_key_file(const std::filesystem::path& path, ApiKeys& keys) {
 
 std::string redact_keys(std::string message, std::string_view content) {
     std::vector<std::string_view> values;
-    for_each_key_line(content, [&](std::string_view, std::string_view value) {
-        if (!value.empty()) values.push_back(value);
+    for_each_key_line(content, [&](const Entry& entry, std::string_view value) {
+        if (entry.secret && !value.empty()) values.push_back(value);
     });
     // Longest first, so a key that contains another is hidden whole.
     std::sort(values.begin(), values.end(),

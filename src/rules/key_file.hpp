@@ -15,10 +15,14 @@ namespace moricca::rules {
 inline constexpr std::string_view KEY_FILE_NAME = "key.txt";
 inline constexpr std::string_view OPENAI_KEY_PREFIX = "OPENAI_API_KEY=";
 inline constexpr std::string_view GEMINI_KEY_PREFIX = "GEMINI_API_KEY=";
+inline constexpr std::string_view LOCAL_KEY_PREFIX = "LOCAL_API_KEY=";
+inline constexpr std::string_view LOCAL_BASE_PREFIX = "LOCAL_API_BASE=";
+inline constexpr std::string_view LOCAL_MODEL_PREFIX = "LOCAL_MODEL=";
+inline constexpr std::string_view BATCH_SIZE_PREFIX = "AI_BATCH_SIZE=";
 
-/// Sets the keys of `keys` from the lines of a key file (UTF-8, byte-order mark
-/// already removed), line by line: a later line for a service replaces the earlier
-/// value, even with the empty text. A service without a line keeps its value.
+/// Sets the entries of `keys` from the lines of a key file (UTF-8, byte-order mark
+/// already removed), line by line: a later line for an entry replaces the earlier
+/// value, even with the empty text. An entry without a line keeps its value.
 void apply_key_file(std::string_view text, ApiKeys& keys);
 
 /// Where the bytes of a key file stop being UTF-8.
@@ -39,8 +43,9 @@ std::optional<KeyFileBreak> apply_key_file_bytes(std::string_view bytes, ApiKeys
 void read_key_file(const std::filesystem::path& path, ApiKeys& keys);
 
 /// `message` with every occurrence of each non-empty value a key line of `content`
-/// gives replaced by "***". `content` may be any bytes (also not UTF-8), so a
-/// message about a file that failed to read can be cleaned with what was read.
+/// gives (OPENAI_API_KEY, GEMINI_API_KEY, LOCAL_API_KEY) replaced by "***". `content` may be any
+/// bytes (also not UTF-8), so a message about a file that failed to read can be cleaned with what
+/// was read.
 std::string redact_keys(std::string message, std::string_view content);
 
 }  // namespace moricca::rules

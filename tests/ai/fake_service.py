@@ -3,10 +3,14 @@
 
 Usage: fake_service.py CERT KEY DIR
 
+With CERT and KEY both "-" it serves plain HTTP instead, as a local model server does.
+
 Listens on 127.0.0.1 on a free port and writes the port number to DIR/port. Every
 request is appended as one JSON line (method, path, headers, body) to
 DIR/requests.jsonl. The reply comes from DIR/reply.json, read afresh for each
-request: an object, or a list of objects used one per request (the last one repeats):
+request: an object, or a list of objects used one per request (the last one repeats),
+or {"generation": N, "steps": LIST}, whose list starts again at its first step for
+the first request after N changed. Each step:
 
   status      HTTP status (200)
   body        reply body text, or
@@ -32,6 +36,7 @@ class Handler(BaseHTTPRequestHandler):
     state_dir = "."
     lock = threading.Lock()
     served = 0
+    generation = None
 
     def log_message(self, *args):
         pass
@@ -40,8 +45,6 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0") or 0)
         body = self.rfile.read(length)
         with Handler.lock:
-            index = Handler.served
-            Handler.served += 1
             record = {
                 "method": "POST",
                 "path": self.path,
@@ -52,6 +55,13 @@ class Handler(BaseHTTPRequestHandler):
                 log.write(json.dumps(record, ensure_ascii=False) + "\n")
             with open(os.path.join(self.state_dir, "reply.json"), encoding="utf-8") as f:
                 script = json.load(f)
+            if isinstance(script, dict) and "steps" in script:
+                if script.get("generation") != Handler.generation:
+                    Handler.generation = script.get("generation")
+                    Handler.served = 0
+                script = script["steps"]
+            index = Handler.served
+            Handler.served += 1
         if isinstance(script, list):
             step = script[min(index, len(script) - 1)]
         else:
@@ -101,9 +111,10 @@ def main():
     cert, key, state_dir = sys.argv[1:4]
     Handler.state_dir = state_dir
     server = Server(("127.0.0.1", 0), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    if cert != "-":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
     port_file = os.path.join(state_dir, "port")
     with open(port_file + ".tmp", "w") as f:

@@ -140,6 +140,10 @@ TEST_F(AiCommandTest, AnsweringNoChangesNothing) {
     EXPECT_EQ(dialogs().questions[0].title, "確認");
     // Two rows of 風月庵 count once.
     EXPECT_EQ(dialogs().questions[0].text, "3" + QUESTION_TAIL);
+    // Its details say what would leave the machine, and for whom.
+    EXPECT_EQ(dialogs().questions[0].details,
+              "送信先: Google (Gemini API)\n送信される店名 (3件):\nレストラン 風月庵\n"
+              "居酒屋 たぬき亭\nABC ONLINE SERVICE");
     EXPECT_EQ(app().status().text, before.text);
     EXPECT_EQ(dialogs().busy_runs, 0);
     EXPECT_TRUE(service().requests().empty());

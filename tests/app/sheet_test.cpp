@@ -90,4 +90,27 @@ TEST(ClearTable, EmptiesTheSheetButKeepsStatusAndCurrentDataset) {
     EXPECT_EQ(h.app.state().current_dataset, "a");
 }
 
+TEST(RenderTable, KeepsThePlainAccountOfEveryRowBesideItsShownText) {
+    TempDir dir;
+    AppHarness h(dir.path());
+    moricca::testing::AppAccess::state(h.app).kamoku_data["食費"].push_back("ヤマダ");
+    put_dataset(h.app, "明細", {"日付", "摘要"}, {{"1", "ヤマダ"}, {"2", "青空"}, {"3", "ヤマダ"}});
+    h.app.render_table();
+    const auto& computed = h.app.sheet();
+    std::vector<std::string> shown, plain;
+    for (std::size_t row = 0; row < computed.row_count(); ++row) {
+        shown.emplace_back(computed.cell(row, 0));
+        plain.emplace_back(computed.account_name(row));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"🍴 食費", "未分類", "🍴 食費"}));
+    EXPECT_EQ(plain, (std::vector<std::string>{"食費", "未分類", "食費"}));
+
+    // The dataset's own account column: the cell itself, empty for a short row.
+    put_dataset(h.app, "own", {"科目", "金額"}, {{"通信費", "1"}, {}});
+    h.app.render_table();
+    EXPECT_EQ(h.app.sheet().cell(0, 0), "📡 通信費");
+    EXPECT_EQ(h.app.sheet().account_name(0), "通信費");
+    EXPECT_EQ(h.app.sheet().account_name(1), "");
+}
+
 }  // namespace

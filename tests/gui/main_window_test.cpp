@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
+#include <map>
 #include <memory>
 
 #include "app/gui/sheet_model.hpp"
@@ -101,11 +102,11 @@ protected:
 TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     QList<QAction*> bar = window->menuBar()->actions();
     EXPECT_EQ(texts(bar),
-              (Names{"ファイル", "インポート", "エクスポート", "読み込み", "科目整頓"}));
-    ASSERT_EQ(bar.size(), 5);
+              (Names{"ファイル", "インポート", "エクスポート", "読み込み", "科目整頓", "集計"}));
+    ASSERT_EQ(bar.size(), 6);
     ASSERT_NE(bar[0]->menu(), nullptr);
-    EXPECT_EQ(texts(bar[0]->menu()->actions()),
-              (Names{"プロジェクトを開く", "プロジェクトを保存"}));
+    EXPECT_EQ(texts(bar[0]->menu()->actions()), (Names{"プロジェクトを開く", "プロジェクトを保存",
+                                                       "最近使ったプロジェクト", "終了"}));
     ASSERT_NE(bar[1]->menu(), nullptr);
     EXPECT_EQ(texts(bar[1]->menu()->actions()), (Names{"CSVファイルをインポート"}));
     ASSERT_NE(bar[2]->menu(), nullptr);
@@ -114,7 +115,61 @@ TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
                      "科目別集計のエクスポート"}));
     EXPECT_EQ(bar[3]->menu(), nullptr);
     EXPECT_EQ(bar[4]->menu(), nullptr);
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(bar[i]->menu()->isTearOffEnabled());
+    ASSERT_NE(bar[5]->menu(), nullptr);
+    EXPECT_EQ(texts(bar[5]->menu()->actions()), (Names{"科目別集計を表示"}));
+    for (int i : {0, 1, 2, 5}) EXPECT_FALSE(bar[i]->menu()->isTearOffEnabled());
+}
+
+TEST_F(MainWindowTest, EverydayCommandsHaveTheirShortcutsInTheMenus) {
+    std::map<std::string, std::string> shortcuts;
+    for (QAction* menu : window->menuBar()->actions()) {
+        QList<QAction*> actions = menu->menu() ? menu->menu()->actions() : QList<QAction*>{menu};
+        for (QAction* action : actions)
+            if (!action->shortcut().isEmpty())
+                shortcuts[action->text().toStdString()] =
+                    action->shortcut().toString(QKeySequence::PortableText).toStdString();
+    }
+    EXPECT_EQ(shortcuts["プロジェクトを開く"], "Ctrl+O");
+    EXPECT_EQ(shortcuts["プロジェクトを保存"], "Ctrl+S");
+    EXPECT_EQ(shortcuts["CSVファイルをインポート"], "Ctrl+I");
+    EXPECT_EQ(shortcuts["読み込み"], "F5");
+    EXPECT_EQ(shortcuts["終了"], "Ctrl+Q");
+}
+
+TEST_F(MainWindowTest, ClosingWithUnsavedWorkAsksAndCancelKeepsTheWindow) {
+    commands().load_csv_file(dir.write("a.csv", "日付,利用店名\n4/1,店\n"));
+    window->show();
+    dialogs().save_change_answers.push_back(SaveChoice::cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    dialogs().save_change_answers.push_back(SaveChoice::discard);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs().questions.size(), 2u);
+}
+
+TEST_F(MainWindowTest, RecentProjectsMenuListsNewestFirst) {
+    app().set_recent_projects({dir / "b.moricca", dir / "a.moricca"});
+    Names entries = texts(window->recent_menu()->actions());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].starts_with("&1 b.moricca")) << entries[0];
+    EXPECT_TRUE(entries[1].starts_with("&2 a.moricca")) << entries[1];
+    app().set_recent_projects({});
+    EXPECT_EQ(texts(window->recent_menu()->actions()), (Names{"(なし)"}));
+}
+
+TEST_F(MainWindowTest, CutStatusTextIsItsTooltipAndColumnBoxesExplainThemselves) {
+    window->resize(600, 500);
+    window->show();
+    settle();
+    app().set_status(std::string(200, 'x'));
+    EXPECT_EQ(window->status_label()->toolTip().toStdString(), std::string(200, 'x'));
+    app().set_status("短い");
+    EXPECT_TRUE(window->status_label()->toolTip().isEmpty());
+
+    show_dataset("d", {"a", "b"}, {{"1", "2"}});
+    for (QCheckBox* box : window->column_checkboxes())
+        EXPECT_EQ(box->toolTip().toStdString(),
+                  "チェックした列を「選択列のCSVエクスポート」に書き出します");
 }
 
 TEST_F(MainWindowTest, ToolbarsCarryTheirLabelsButtonsAndSelectors) {
@@ -146,6 +201,28 @@ TEST_F(MainWindowTest, ModelSelectorOffersTheModelsWithNothingChosen) {
     EXPECT_EQ(app().state().ai_model, "gpt-5-nano");
 }
 
+TEST_F(MainWindowTest, LocalModelOfTheKeyFileFollowsTheBuiltInModels) {
+    dir.write("key.txt", "LOCAL_API_BASE=http://127.0.0.1:11434/v1\nLOCAL_MODEL=qwen2.5:7b\n");
+    commands().start_up();
+    QComboBox* combo = window->model_combo();
+    Names items;
+    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+    Names expected = AI_MODELS;
+    expected.push_back("ローカル: qwen2.5:7b");
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    combo->setCurrentIndex(3);
+    EXPECT_EQ(app().state().ai_model, "ローカル: qwen2.5:7b");
+    // A new list keeps the choice while it is offered, and drops it when it is not.
+    app().set_local_model("http://127.0.0.1:11434/v1", "qwen2.5:7b");
+    EXPECT_EQ(combo->currentText().toStdString(), "ローカル: qwen2.5:7b");
+    app().set_local_model("", "");
+    EXPECT_EQ(combo->count(), static_cast<int>(AI_MODELS.size()));
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(app().state().ai_model, "");
+}
+
 TEST_F(MainWindowTest, StatusLineShowsTextAndColourOfTheApplication) {
     QLabel* status = window->status_label();
     EXPECT_EQ(status->text().toStdString(), app().status().text);
@@ -166,12 +243,16 @@ TEST_F(MainWindowTest, TitleFollowsTheApplication) {
     EXPECT_EQ(window->windowTitle().toStdString(), "Moricca - 2024.moricca");
 }
 
-TEST_F(MainWindowTest, PlacedCentredOnTheScreenAt1200By800) {
+// The offscreen screen is smaller than 1200 x 800, so the window is fitted into it.
+TEST_F(MainWindowTest, PlacedOnTheScreenAsThePlacementRuleSays) {
     window->place_on_screen();
-    EXPECT_EQ(window->size(), QSize(1200, 800));
-    QRect screen = QGuiApplication::primaryScreen()->geometry();
-    WindowPosition expected = centred_window_position(screen.width(), screen.height());
-    EXPECT_EQ(window->pos(), QPoint(screen.x() + expected.x, screen.y() + expected.y));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    auto rect_of = [](const QRect& r) { return ScreenRect{r.x(), r.y(), r.width(), r.height()}; };
+    ScreenRect expected =
+        placed_window(rect_of(screen->geometry()), rect_of(screen->availableGeometry()));
+    EXPECT_EQ(window->size(), QSize(expected.width, expected.height));
+    EXPECT_EQ(window->pos(), QPoint(expected.x, expected.y));
+    EXPECT_LE(window->width(), screen->availableGeometry().width());
 }
 
 TEST_F(MainWindowTest, SheetShowsComputedAccountColumnRowNumbersAndZebra) {
@@ -363,38 +444,112 @@ TEST(DroppedCsvPaths, TakesLocalCsvUrlsOrElseTheTextPayload) {
     EXPECT_TRUE(dropped_csv_paths(nothing).isEmpty());
 }
 
-TEST_F(MainWindowTest, CommandsNotBuiltYetSayTheyAreNotAvailable) {
-    for (QPushButton* button : window->findChildren<QPushButton*>())
-        if (button->text() == "名前変更") button->click();
+// With nothing loaded, each toolbar button and the tidy-up entry reach their own
+// command, which refuses with its own box.
+TEST_F(MainWindowTest, DatasetButtonsAndTidyEntryReachTheirCommands) {
+    for (const char* text : {"名前変更", "削除", "整頓", "全て表示"})
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->text() == text) button->click();
     for (QAction* action : window->menuBar()->actions())
         if (action->text() == "科目整頓") action->trigger();
-    ASSERT_EQ(dialogs().messages.size(), 2u);
-    EXPECT_EQ(dialogs().messages[0].kind, MessageKind::information);
-    EXPECT_NE(dialogs().messages[0].text.find("名前変更"), std::string::npos);
-    EXPECT_NE(dialogs().messages[1].text.find("科目整頓"), std::string::npos);
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const auto& message : dialogs().messages) shown.emplace_back(message.title, message.text);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
+                         {"警告", "データセットが選択されていません"},
+                         {"警告", "データセットが選択されていません"},
+                         {"情報", "データセットがありません"},
+                         {"情報", "表示するデータセットがありません。"},
+                         {"警告", "kamoku.txt が見つかりません。"},
+                     }));
+    for (const auto& message : dialogs().messages)
+        EXPECT_EQ(message.text.find("まだ利用できません"), std::string::npos);
 }
 
-TEST_F(MainWindowTest, HeadingClickAndCellDoubleClickReachTheirCommands) {
+/// The action of a drop-down entry of the menu bar.
+QAction* menu_entry(QMainWindow& window, const QString& menu, const QString& entry) {
+    for (QAction* bar : window.menuBar()->actions())
+        if (bar->text() == menu && bar->menu())
+            for (QAction* action : bar->menu()->actions())
+                if (action->text() == entry) return action;
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, ExportAndTotalsEntriesReachTheirCommands) {
+    const std::pair<const char*, const char*> entries[] = {
+        {"エクスポート", "選択列のCSVエクスポート"},
+        {"エクスポート", "現在のシートをエクスポート"},
+        {"エクスポート", "科目別集計のエクスポート"},
+        {"集計", "科目別集計を表示"},
+    };
+    // Without a dataset each of them says so.
+    for (auto [menu, entry] : entries) {
+        QAction* action = menu_entry(*window, menu, entry);
+        ASSERT_NE(action, nullptr) << entry;
+        action->trigger();
+    }
+    ASSERT_EQ(dialogs().messages.size(), 4u);
+    for (const auto& message : dialogs().messages)
+        EXPECT_EQ(message.text, "データセットが選択されていません");
+
+    show_dataset("明細", {"日付", "摘要", "お支払金額"}, {{"4/1", "店", "100"}});
+    dialogs().messages.clear();
+    dialogs().save_answers.push_back(dir / "out.csv");
+    menu_entry(*window, "エクスポート", "現在のシートをエクスポート")->trigger();
+    menu_entry(*window, "集計", "科目別集計を表示")->trigger();
+    EXPECT_TRUE(dialogs().messages.empty());
+    EXPECT_EQ(testing::slurp(dir / "out.csv"),
+              "\xEF\xBB\xBF科目,日付,摘要,お支払金額\r\n未分類,4/1,店,100\r\n");
+    EXPECT_EQ(window->status_label()->text().toStdString(), "out.csv にエクスポートしました");
+    ASSERT_EQ(dialogs().totals_shown.size(), 1u);
+    EXPECT_EQ(dialogs().totals_shown[0].title, "科目別集計 - 明細");
+}
+
+TEST_F(MainWindowTest, CtrlEExportsTheCurrentSheetAndTheMenuShowsIt) {
+    QAction* action = menu_entry(*window, "エクスポート", "現在のシートをエクスポート");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->shortcut(), QKeySequence("Ctrl+E"));
+
     window->show();
-    show_dataset("a", {"日付", "摘要"}, {{"1", "2"}, {"3", "4"}});
+    window->activateWindow();
+    settle();
+    show_dataset("明細", {"日付"}, {{"4/1"}});
+    dialogs().save_answers.push_back(dir / "key.csv");
+    QTest::keyClick(window.get(), Qt::Key_E, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(dialogs().file_requests.size(), 1u);
+    EXPECT_EQ(dialogs().file_requests[0].title, "現在のシートをエクスポート");
+    EXPECT_TRUE(std::filesystem::exists(dir / "key.csv"));
+}
+
+TEST_F(MainWindowTest, HeadingClickSelectsAndSortsAndDoubleClickOpensTheEditor) {
+    window->show();
+    show_dataset("a", {"日付", "摘要"}, {{"2", "x"}, {"1", "y"}});
     settle();
     SheetView* view = window->sheet_view();
 
     QHeaderView* header = view->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
-    ASSERT_EQ(dialogs().messages.size(), 1u);
-    EXPECT_NE(dialogs().messages[0].text.find("並べ替え"), std::string::npos);
+    const QPoint on_date(header->sectionViewportPosition(1) + 30, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, on_date);
+    EXPECT_EQ(app().state().selected_column, 1);
+    EXPECT_EQ(headings(), (Names{"科目", "日付 ▲", "摘要"}));
+    EXPECT_EQ(cell(0, 1), "1");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, on_date);
+    EXPECT_EQ(headings(), (Names{"科目", "日付 ▼", "摘要"}));
+    EXPECT_EQ(cell(0, 1), "2");
+    EXPECT_TRUE(dialogs().messages.empty());
 
-    QRect cell = view->visualRect(model().index(1, 1));
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    ASSERT_EQ(dialogs().messages.size(), 2u);
-    EXPECT_NE(dialogs().messages[1].text.find("セルの編集"), std::string::npos);
+    QRect target = view->visualRect(model().index(1, 2));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, target.center());
+    ASSERT_NE(view->cell_editor(), nullptr);
+    EXPECT_EQ(view->cell_editor()->text().toStdString(), "y");
 
-    // Outside every cell nothing happens.
+    // Outside every cell no editor opens.
+    view->cell_editor()->commit();
+    settle();
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
                        QPoint(view->viewport()->width() - 5, view->viewport()->height() - 5));
-    EXPECT_EQ(dialogs().messages.size(), 2u);
+    EXPECT_EQ(view->cell_editor(), nullptr);
+    EXPECT_TRUE(dialogs().messages.empty());
 }
 
 TEST_F(MainWindowTest, RenderedWindowShowsItsBandsAndRows) {

@@ -10,13 +10,16 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTranslator>
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
 
 #include "ai/gui/review_dialog.hpp"
 #include "app/gui/busy_dialog.hpp"
+#include "app/gui/totals_dialog.hpp"
 #include "app/gui/translations.hpp"
 #include "gui/gui_support.hpp"
 #include "support/scripted_dialogs.hpp"
@@ -85,8 +88,36 @@ TEST_F(QtDialogsTest, YesNoQuestionReturnsTheAnswer) {
             title = box->windowTitle();
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        EXPECT_EQ(dialogs.ask_yes_no("重複検出", "それでも追加しますか？"), yes);
+        EXPECT_EQ(dialogs.ask_yes_no("重複検出", "それでも追加しますか？", ""), yes);
         EXPECT_EQ(title.toStdString(), "重複検出");
+    }
+}
+
+TEST_F(QtDialogsTest, QuestionDetailsCanBeUnfolded) {
+    QString details;
+    when_modal<QMessageBox>([&](QMessageBox* box) {
+        details = box->detailedText();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(dialogs.ask_yes_no("確認", "送りますか？", "送信先: Google (Gemini API)\n店"));
+    EXPECT_EQ(details.toStdString(), "送信先: Google (Gemini API)\n店");
+}
+
+TEST_F(QtDialogsTest, UnsavedWorkQuestionOffersSaveDiscardAndCancel) {
+    for (auto [label, expected] :
+         {std::pair{"保存", SaveChoice::save}, std::pair{"保存しない", SaveChoice::discard},
+          std::pair{"キャンセル", SaveChoice::cancel}}) {
+        std::vector<std::string> labels;
+        when_modal<QMessageBox>([&, label = std::string(label)](QMessageBox* box) {
+            for (QAbstractButton* button : box->buttons())
+                labels.push_back(button->text().toStdString());
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().toStdString() == label) button->click();
+        });
+        EXPECT_EQ(dialogs.ask_save_changes("保存されていない変更があります。保存しますか？"),
+                  expected);
+        std::sort(labels.begin(), labels.end());
+        EXPECT_EQ(labels, (std::vector<std::string>{"キャンセル", "保存", "保存しない"}));
     }
 }
 
@@ -145,6 +176,24 @@ TEST_F(QtDialogsTest, FileDialogsUseTitleTypesStartFolderAndDefaultExtension) {
         std::nullopt);
 }
 
+TEST_F(QtDialogsTest, SaveDialogOffersTheSuggestedFileName) {
+    testing::TempDir dir;
+    FileDialogRequest request{"現在のシートをエクスポート",
+                              {{"CSV files", "*.csv"}, {"All files", "*.*"}},
+                              ".csv",
+                              dir.path(),
+                              "4月明細.csv"};
+    QStringList offered;
+    when_modal<QFileDialog>([&](QFileDialog* dialog) {
+        offered = dialog->selectedFiles();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    auto chosen = dialogs.ask_save_file(request);
+    EXPECT_EQ(offered, QStringList{QString::fromStdString((dir / "4月明細.csv").string())});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, dir / "4月明細.csv");
+}
+
 TEST_F(QtDialogsTest, BusyCancelSetsTheFlagAtOnceAndWaitsForTheWork) {
     std::atomic<bool> saw_cancel{false};
     bool still_open_after_cancel = false;
@@ -164,6 +213,29 @@ TEST_F(QtDialogsTest, BusyCancelSetsTheFlagAtOnceAndWaitsForTheWork) {
     });
     EXPECT_TRUE(saw_cancel);
     EXPECT_TRUE(still_open_after_cancel);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(QtDialogsTest, BusyTextFollowsTheWork) {
+    QString first, shown;
+    when_modal<BusyDialog>([&](BusyDialog* busy) {
+        first = busy->text_label()->text();
+        // Bounded so that a text that never arrives fails the test instead of hanging it.
+        for (int i = 0; i < 5000 && busy->text_label()->text() != "AIで分類中... (2/3)"; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        shown = busy->text_label()->text();
+        busy->cancel_button()->click();
+    });
+    dialogs.run_busy_with_progress(
+        "AIで分類中... (1/3)", [](const std::atomic<bool>& cancelled, const BusyText& show_text) {
+            show_text("AIで分類中... (2/3)");
+            for (int i = 0; i < 20000 && !cancelled; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    EXPECT_TRUE(first.startsWith("AIで分類中... (")) << first.toStdString();
+    EXPECT_EQ(shown.toStdString(), "AIで分類中... (2/3)");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -208,6 +280,26 @@ TEST_F(QtDialogsTest, ReviewIsShownModalOverTheMainWindowAndReturnsAtOnce) {
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());  // closed and gone
+}
+
+TEST_F(QtDialogsTest, TotalsAreShownModalOverTheMainWindowAndGoneWhenClosed) {
+    TotalsView view;
+    view.title = "科目別集計 - a";
+    view.headings = {"科目", "件数"};
+    view.rows = {{"🍴 食費", "1"}, {"合計", "1"}};
+    view.payment_bars = {{"🍴 食費", 100}};
+    dialogs.show_kamoku_totals(view);
+    auto* totals = qobject_cast<TotalsDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(totals, nullptr);
+    EXPECT_EQ(totals->parentWidget(), &main_window);
+    EXPECT_EQ(totals->windowTitle().toStdString(), "科目別集計 - a");
+    EXPECT_EQ(totals->table()->rowCount(), 2);
+
+    QPointer<TotalsDialog> guard(totals);
+    totals->close_button()->click();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
 }
 
 TEST(Translations, StandardButtonsReadJapanese) {

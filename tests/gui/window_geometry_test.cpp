@@ -25,5 +25,29 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{1365, 768, {82, -16}}, PlacementCase{1023, 768, {-88, -16}},
                       PlacementCase{1200, 800, {0, 0}}, PlacementCase{1201, 799, {0, 0}}));
 
+struct ScreenCase {
+    const char* what;
+    ScreenRect screen;
+    ScreenRect available;
+    ScreenRect expected;
+};
+
+TEST(PlacedWindow, KeepsTheUsualPlaceWhereItFitsAndShrinksInsideTheAreaElsewhere) {
+    const std::vector<ScreenCase> cases = {
+        {"1920x1080 with a panel", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {360, 140, 1200, 800}},
+        {"1920x1080 second screen",
+         {1920, 0, 1920, 1080},
+         {1920, 0, 1920, 1080},
+         {2280, 140, 1200, 800}},
+        {"1366x768 with a panel", {0, 0, 1366, 768}, {0, 0, 1366, 728}, {83, 0, 1200, 728}},
+        {"1366x768 panel on top", {0, 0, 1366, 768}, {0, 32, 1366, 736}, {83, 32, 1200, 736}},
+        {"1280x720", {0, 0, 1280, 720}, {0, 0, 1280, 680}, {40, 0, 1200, 680}},
+        {"1024x600", {0, 0, 1024, 600}, {0, 27, 1024, 573}, {0, 27, 1024, 573}},
+        {"exactly 1200x800", {0, 0, 1200, 800}, {0, 0, 1200, 800}, {0, 0, 1200, 800}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(placed_window(c.screen, c.available), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace moricca::app

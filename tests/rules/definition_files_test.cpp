@@ -129,6 +129,41 @@ TEST(KeyFile, TableOfCases) {
     }
 }
 
+// The local model's lines follow the key lines' rules; a file without them sets
+// nothing else.
+TEST(KeyFile, LocalModelAndBatchSizeLines) {
+    struct Case {
+        std::string text;
+        ApiKeys expected;
+    };
+    const ApiKeys old{"old-o", "old-g", "old-l", "old-base", "old-model", "old-size"};
+    const std::vector<Case> cases = {
+        {"OPENAI_API_KEY=sk-1\nGEMINI_API_KEY=g-1\n",
+         {"sk-1", "g-1", "old-l", "old-base", "old-model", "old-size"}},
+        {"LOCAL_API_BASE=http://127.0.0.1:11434/v1\nLOCAL_MODEL= llama3.1:8b \n"
+         "LOCAL_API_KEY=lk=1\nAI_BATCH_SIZE=120\n",
+         {"old-o", "old-g", "lk=1", "http://127.0.0.1:11434/v1", "llama3.1:8b", "120"}},
+        {"local_model=x\nLOCAL_MODEL =y\n# AI_BATCH_SIZE=5\n", old},
+        {"\u3000LOCAL_MODEL=a\rLOCAL_MODEL=\r\nAI_BATCH_SIZE=abc",
+         {"old-o", "old-g", "old-l", "old-base", "", "abc"}},
+    };
+    for (const auto& c : cases) {
+        ApiKeys keys = old;
+        apply_key_file(c.text, keys);
+        EXPECT_EQ(keys.openai, c.expected.openai) << c.text;
+        EXPECT_EQ(keys.gemini, c.expected.gemini) << c.text;
+        EXPECT_EQ(keys.local, c.expected.local) << c.text;
+        EXPECT_EQ(keys.local_api_base, c.expected.local_api_base) << c.text;
+        EXPECT_EQ(keys.local_model, c.expected.local_model) << c.text;
+        EXPECT_EQ(keys.ai_batch_size, c.expected.ai_batch_size) << c.text;
+    }
+    ApiKeys named;
+    named.local_api_base = "http://localhost:8080/v1";
+    EXPECT_FALSE(named.has_local_model());
+    named.local_model = "m";
+    EXPECT_TRUE(named.has_local_model());
+}
+
 // Keys from the lines before the first byte that is not UTF-8 keep their new values;
 // the line with the bad byte and everything after it are not used.
 TEST(KeyFile, LinesBeforeABadByteAreApplied) {
@@ -204,6 +239,13 @@ TEST(KeyFile, RedactsEveryKeyValueEvenFromBytesThatAreNotUtf8) {
               "a *** b *** c *** d");
     EXPECT_EQ(redact_keys("nothing here", content), "nothing here");
     EXPECT_EQ(redact_keys("x", "OPENAI_API_KEY=\n"), "x");
+}
+
+TEST(KeyFile, RedactsTheLocalKeyButNotTheLocalAddressOrModel) {
+    const std::string content =
+        "LOCAL_API_BASE=http://127.0.0.1:8080/v1\nLOCAL_MODEL=qwen\nLOCAL_API_KEY=loc-key-7\n";
+    EXPECT_EQ(redact_keys("http://127.0.0.1:8080/v1 qwen loc-key-7", content),
+              "http://127.0.0.1:8080/v1 qwen ***");
 }
 
 TEST(KeyFile, AKeyThatContainsAnotherIsHiddenWholeInEitherOrder) {

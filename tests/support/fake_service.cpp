@@ -42,14 +42,16 @@ nlohmann::json to_json(const FakeReply& reply) {
 
 }  // namespace
 
-FakeService::FakeService() {
-    make_certificate(dir_.path(), "cert");
-    make_certificate(dir_.path(), "other");
+FakeService::FakeService(bool plain_http) {
+    if (!plain_http) {
+        make_certificate(dir_.path(), "cert");
+        make_certificate(dir_.path(), "other");
+    }
     reply(FakeReply{});
 
     std::string script = std::string(MORICCA_SOURCE_DIR) + "/tests/ai/fake_service.py";
-    std::string cert = (dir_ / "cert.pem").string();
-    std::string key = (dir_ / "cert-key.pem").string();
+    std::string cert = plain_http ? "-" : (dir_ / "cert.pem").string();
+    std::string key = plain_http ? "-" : (dir_ / "cert-key.pem").string();
     std::string state = dir_.path().string();
     std::string log = (dir_ / "service.log").string();
     posix_spawn_file_actions_t actions;
@@ -70,7 +72,7 @@ FakeService::FakeService() {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     if (!std::filesystem::exists(port_file))
         throw std::runtime_error("fake service did not start: " + slurp(dir_ / "service.log"));
-    base_ = "https://127.0.0.1:" + slurp(port_file);
+    base_ = (plain_http ? "http://127.0.0.1:" : "https://127.0.0.1:") + slurp(port_file);
 }
 
 FakeService::~FakeService() {
@@ -84,8 +86,10 @@ FakeService::~FakeService() {
 void FakeService::reply(const FakeReply& reply) { replies({reply}); }
 
 void FakeService::replies(const std::vector<FakeReply>& replies) {
-    nlohmann::json script = nlohmann::json::array();
-    for (const auto& reply : replies) script.push_back(to_json(reply));
+    nlohmann::json steps = nlohmann::json::array();
+    for (const auto& reply : replies) steps.push_back(to_json(reply));
+    // A new generation makes the service start again at the first step.
+    nlohmann::json script = {{"generation", ++generation_}, {"steps", steps}};
     dir_.write("reply.json.tmp", script.dump());
     std::filesystem::rename(dir_ / "reply.json.tmp", dir_ / "reply.json");
 }

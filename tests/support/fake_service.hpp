@@ -1,6 +1,7 @@
 #pragma once
 // A scripted HTTPS service on loopback (tests/ai/fake_service.py) with a certificate
-// made for this run, for tests of the AI clients and the AI command.
+// made for this run, or a plain HTTP one, for tests of the AI clients and the AI
+// command.
 
 #include <sys/types.h>
 
@@ -43,12 +44,13 @@ struct FakeReply {
 
 class FakeService {
 public:
-    FakeService();
+    /// An HTTPS service, or with `plain_http` a plain HTTP one (no certificates).
+    explicit FakeService(bool plain_http = false);
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
 
-    /// "https://127.0.0.1:{port}"
+    /// "https://127.0.0.1:{port}" ("http://" for a plain service)
     const std::string& base() const { return base_; }
     /// The certificate the service presents, to be trusted by the client.
     std::filesystem::path ca_file() const { return dir_ / "cert.pem"; }
@@ -68,6 +70,7 @@ private:
     TempDir dir_;
     std::string base_;
     pid_t pid_ = -1;
+    int generation_ = 0;
 };
 
 /// A Gemini reply whose first candidate's first part is `text`.

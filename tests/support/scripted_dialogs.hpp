@@ -21,6 +21,7 @@ public:
     struct Question {
         std::string title;
         std::string text;
+        std::string details;
     };
 
     std::vector<Message> messages;
@@ -28,29 +29,56 @@ public:
     std::vector<app::FileDialogRequest> file_requests;
     std::deque<bool> yes_no_answers;
     std::deque<std::optional<std::string>> text_answers;
+    /// The text each prompt was opened with.
+    std::vector<std::string> text_initials;
     std::deque<std::optional<std::filesystem::path>> open_answers;
     std::deque<std::optional<std::filesystem::path>> save_answers;
+    /// Answers of multi-file open dialogs; when empty, one comes from open_answers.
+    std::deque<std::vector<std::filesystem::path>> open_files_answers;
+    std::deque<app::SaveChoice> save_change_answers;
     ai::ReviewRows review_rows;
     ai::ApproveAction approve;
     int reviews_shown = 0;
+    /// Every totals view shown, in order.
+    std::vector<app::TotalsView> totals_shown;
     int busy_runs = 0;
     /// When set, run_busy reports the work as cancelled from the start.
     bool cancel_busy = false;
+    /// Every text a busy dialog showed, in order: its first text and each change.
+    std::vector<std::string> busy_texts;
+    /// When the busy work shows this text, the user presses cancel.
+    std::string cancel_busy_at;
 
     void show_message(app::MessageKind kind, const std::string& title,
                       const std::string& text) override {
         messages.push_back({kind, title, text});
     }
-    bool ask_yes_no(const std::string& title, const std::string& text) override {
-        questions.push_back({title, text});
+    bool ask_yes_no(const std::string& title, const std::string& text,
+                    const std::string& details) override {
+        questions.push_back({title, text, details});
         if (yes_no_answers.empty()) throw std::logic_error("unexpected question: " + text);
         bool answer = yes_no_answers.front();
         yes_no_answers.pop_front();
         return answer;
     }
+    app::SaveChoice ask_save_changes(const std::string& text) override {
+        questions.push_back({app::TITLE_CONFIRM, text, {}});
+        if (save_change_answers.empty()) throw std::logic_error("unexpected question: " + text);
+        app::SaveChoice answer = save_change_answers.front();
+        save_change_answers.pop_front();
+        return answer;
+    }
+    std::vector<std::filesystem::path> ask_open_files(const app::FileDialogRequest& r) override {
+        if (open_files_answers.empty()) return Dialogs::ask_open_files(r);
+        file_requests.push_back(r);
+        auto answer = open_files_answers.front();
+        open_files_answers.pop_front();
+        return answer;
+    }
     std::optional<std::string> ask_text(const std::string& title, const std::string& text,
-                                        const std::string&) override {
-        questions.push_back({title, text});
+                                        const std::string& initial) override {
+        questions.push_back({title, text, {}});
+        text_initials.push_back(initial);
         if (text_answers.empty()) throw std::logic_error("unexpected prompt: " + text);
         auto answer = text_answers.front();
         text_answers.pop_front();
@@ -70,16 +98,47 @@ public:
         save_answers.pop_front();
         return answer;
     }
-    void run_busy(const std::string&, const app::BusyWork& work) override {
+    void run_busy(const std::string& text, const app::BusyWork& work) override {
         ++busy_runs;
+        busy_texts.push_back(text);
         std::atomic<bool> cancelled{cancel_busy};
         work(cancelled);
+    }
+    void run_busy_with_progress(const std::string& text, const app::ProgressWork& work) override {
+        ++busy_runs;
+        busy_texts.push_back(text);
+        std::atomic<bool> cancelled{cancel_busy};
+        work(cancelled, [this, &cancelled](const std::string& shown) {
+            if (busy_texts.back() != shown) busy_texts.push_back(shown);
+            if (!cancel_busy_at.empty() && shown == cancel_busy_at) cancelled = true;
+        });
     }
     void show_review(const ai::ReviewRows& rows, ai::ApproveAction action) override {
         ++reviews_shown;
         review_rows = rows;
         approve = std::move(action);
     }
+
+    // --- arrange and overview dialogs ------------------------------------------
+    /// The apply action of the arrange dialog last shown.
+    app::ArrangeAction arrange_apply;
+    int arranges_shown = 0;
+    /// The lines and merge action of the overview last shown.
+    std::vector<datasets::OverviewLine> overview_lines;
+    app::MergeAction overview_merge;
+    int overviews_shown = 0;
+
+    void show_arrange_dialog(app::ArrangeAction apply) override {
+        ++arranges_shown;
+        arrange_apply = std::move(apply);
+    }
+    void show_overview_dialog(std::vector<datasets::OverviewLine> lines,
+                              app::MergeAction merge) override {
+        ++overviews_shown;
+        overview_lines = std::move(lines);
+        overview_merge = std::move(merge);
+    }
+    void show_kamoku_totals(const app::TotalsView& view) override { totals_shown.push_back(view); }
 };
 
 /// A temporary folder removed at the end of the test.

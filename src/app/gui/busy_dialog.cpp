@@ -16,10 +16,10 @@ BusyDialog::BusyDialog(const QString& text, std::atomic<bool>& cancelled, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 15, 20, 15);
     layout->setSpacing(10);
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    layout->addWidget(label);
+    label_ = new QLabel(text);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setWordWrap(true);
+    layout->addWidget(label_);
     auto* bar = new QProgressBar;
     bar->setRange(0, 0);
     bar->setTextVisible(false);
@@ -31,6 +31,8 @@ BusyDialog::BusyDialog(const QString& text, std::atomic<bool>& cancelled, QWidge
     connect(cancel_button_, &QPushButton::clicked, this, &BusyDialog::request_cancel);
     layout->addWidget(cancel_button_, 0, Qt::AlignRight);
 }
+
+void BusyDialog::set_text(const QString& text) { label_->setText(text); }
 
 void BusyDialog::request_cancel() {
     cancelled_ = true;

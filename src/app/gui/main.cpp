@@ -1,5 +1,8 @@
 // The window program.
 #include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QStringList>
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
@@ -39,6 +42,17 @@ int main(int argc, char** argv) {
     Moricca app(executable_dir(), Console{std::cout, std::cerr});
     Commands commands(app, dialogs);
     gui::MainWindow window(commands);
+    // The recent list is kept between runs in the user's settings.
+    QSettings settings("Moricca", "Moricca");
+    std::vector<std::filesystem::path> recent;
+    for (const QString& entry : settings.value("recent_projects").toStringList())
+        recent.emplace_back(QFile::encodeName(entry).toStdString());
+    app.set_recent_projects(recent);
+    window.keep_recent_projects_with([&settings](const std::vector<std::filesystem::path>& list) {
+        QStringList entries;
+        for (const auto& path : list) entries.push_back(QFile::decodeName(path.c_str()));
+        settings.setValue("recent_projects", entries);
+    });
     dialogs.set_main_window(&window);
     window.place_on_screen();
     commands.start_up();

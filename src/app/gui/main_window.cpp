@@ -1,14 +1,20 @@
 #include "app/gui/main_window.hpp"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <exception>
 #include <ostream>
@@ -81,6 +87,8 @@ MainWindow::MainWindow(Commands& commands, QWidget* parent)
     status_label_->setTextFormat(Qt::PlainText);
     status_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_label_->setContentsMargins(10, 5, 10, 5);
+    // A long message is cut (its whole text is the tooltip) rather than widening the window.
+    status_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(status_label_);
     layout->addWidget(build_column_row());
     layout->addWidget(build_sheet_area(), 1);
@@ -89,6 +97,7 @@ MainWindow::MainWindow(Commands& commands, QWidget* parent)
 
     app_.set_listener(this);
     title_changed();
+    recent_projects_changed();
     status_changed();
     dataset_selector_changed();
     sheet_changed();
@@ -100,9 +109,41 @@ void MainWindow::place_on_screen() {
     resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    QRect area = screen->geometry();
-    WindowPosition position = centred_window_position(area.width(), area.height());
-    move(area.x() + position.x, area.y() + position.y);
+    auto rect_of = [](const QRect& r) { return ScreenRect{r.x(), r.y(), r.width(), r.height()}; };
+    ScreenRect place =
+        placed_window(rect_of(screen->geometry()), rect_of(screen->availableGeometry()));
+    resize(place.width, place.height);
+    move(place.x, place.y);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    bool may_close = false;
+    run_command("終了", [this, &may_close] { may_close = commands_.close_window(); });
+    if (may_close)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::keep_recent_projects_with(RecentSaver saver) { recent_saver_ = std::move(saver); }
+
+void MainWindow::recent_projects_changed() {
+    recent_menu_->clear();
+    const auto& recent = app_.state().recent_projects;
+    if (recent.empty()) recent_menu_->addAction("(なし)")->setEnabled(false);
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+        std::filesystem::path path = recent[i];
+        QString label = QString("&%1 %2  (%3)")
+                            .arg(i + 1)
+                            .arg(literal_label(path.filename().string()),
+                                 literal_label(path.parent_path().string()));
+        QAction* action = recent_menu_->addAction(label);
+        connect(action, &QAction::triggered, this, [this, path] {
+            run_command("最近使ったプロジェクト",
+                        [this, &path] { commands_.open_recent_project(path); });
+        });
+    }
+    if (recent_saver_) recent_saver_(recent);
 }
 
 void MainWindow::run_command(const std::string& label, const std::function<void()>& command) {
@@ -121,22 +162,41 @@ void MainWindow::build_menu_bar() {
         QAction* action = target->addAction(qt_text(label));
         connect(action, &QAction::triggered, this,
                 [this, label, command = std::move(command)] { run_command(label, command); });
+        return action;
     };
     auto na = [this](const std::string& label) {
         return [this, label] { commands_.not_available(label); };
     };
 
     QMenu* file = bar->addMenu("ファイル");
-    add(file, "プロジェクトを開く", [this] { commands_.open_project(); });
-    add(file, "プロジェクトを保存", [this] { commands_.save_project(); });
+    add(file, "プロジェクトを開く", [this] {
+        commands_.open_project();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    add(file, "プロジェクトを保存", [this] {
+        commands_.save_project();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    recent_menu_ = file->addMenu("最近使ったプロジェクト");
+    file->addSeparator();
+    // Quitting goes through the window's close, so unsaved work is asked about once.
+    QAction* quit = file->addAction("終了");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
     QMenu* import = bar->addMenu("インポート");
-    add(import, "CSVファイルをインポート", [this] { commands_.import_csv(); });
+    add(import, "CSVファイルをインポート", [this] {
+        commands_.import_csv();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     QMenu* exports = bar->addMenu("エクスポート");
-    for (const char* label :
-         {"選択列のCSVエクスポート", "現在のシートをエクスポート", "科目別集計のエクスポート"})
-        add(exports, label, na(label));
-    add(bar, "読み込み", [this] { commands_.reload_definition_files(); });
-    add(bar, "科目整頓", na("科目整頓"));
+    add(exports, "選択列のCSVエクスポート", [this] { commands_.export_selected_columns_csv(); });
+    QAction* current =
+        add(exports, "現在のシートをエクスポート", [this] { commands_.export_current_csv(); });
+    current->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    add(exports, "科目別集計のエクスポート", [this] { commands_.export_kamoku_summary_csv(); });
+    add(bar, "読み込み", [this] {
+        commands_.reload_definition_files();
+    })->setShortcut(QKeySequence(Qt::Key_F5));
+    add(bar, "科目整頓", [this] { commands_.cleanup_kamoku_file(); });
+    QMenu* totals = bar->addMenu("集計");
+    add(totals, "科目別集計を表示", [this] { commands_.show_kamoku_totals(); });
 }
 
 QPushButton* MainWindow::command_button(const QString& text, const char* background,
@@ -165,16 +225,12 @@ QWidget* MainWindow::build_dataset_toolbar() {
         });
     });
     layout->addWidget(dataset_combo_);
-    struct Entry {
-        const char* text;
-        const char* background;
-    };
-    for (Entry entry : {Entry{"名前変更", "#3498db"}, Entry{"削除", "#e74c3c"},
-                        Entry{"整頓", "#f39c12"}, Entry{"全て表示", "#16a085"}}) {
-        std::string label = entry.text;
-        layout->addWidget(command_button(entry.text, entry.background,
-                                         [this, label] { commands_.not_available(label); }));
-    }
+    layout->addWidget(
+        command_button("名前変更", "#3498db", [this] { commands_.rename_dataset(); }));
+    layout->addWidget(command_button("削除", "#e74c3c", [this] { commands_.delete_dataset(); }));
+    layout->addWidget(command_button("整頓", "#f39c12", [this] { commands_.sort_datasets(); }));
+    layout->addWidget(
+        command_button("全て表示", "#16a085", [this] { commands_.show_all_datasets(); }));
     layout->addStretch(1);
     return band;
 }
@@ -186,7 +242,7 @@ QWidget* MainWindow::build_ai_toolbar() {
     layout->addWidget(new QLabel("AIモデル:"));
     model_combo_ = read_only_combo(20);
     model_combo_->setObjectName("ai_model");
-    for (const auto& model : AI_MODELS) model_combo_->addItem(qt_text(model));
+    for (const auto& model : app_.ai_model_names()) model_combo_->addItem(qt_text(model));
     model_combo_->setCurrentIndex(-1);
     connect(model_combo_, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { app_.set_ai_model(text.toStdString()); });
@@ -206,20 +262,30 @@ QWidget* MainWindow::build_column_row() {
     layout->setSpacing(5);
     auto* label = new QLabel("列選択:");
     label->setFont(arial(9, true));
-    layout->addWidget(label);
-    checkbox_container_ = new QWidget;
-    checkbox_container_->setObjectName("checkbox_container");
-    // The boxes sit on a strip of their natural width inside the container, so many
-    // columns neither widen the window nor squeeze the labels: the rest is cut off.
-    checkbox_container_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    checkbox_strip_ = new QWidget(checkbox_container_);
+    // Level with the boxes; the room below them is for the sideways scroll bar.
+    layout->addWidget(label, 0, Qt::AlignTop);
+    // The boxes sit on a strip of their natural width that scrolls sideways, so many
+    // columns neither widen the window nor squeeze the labels, and all stay in reach.
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName("checkbox_container");
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(false);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    scroller->viewport()->setAutoFillBackground(false);
+    checkbox_container_ = scroller;
+    checkbox_strip_ = new QWidget;
+    checkbox_strip_->setAutoFillBackground(false);
+    scroller->setWidget(checkbox_strip_);
     checkbox_layout_ = new QHBoxLayout(checkbox_strip_);
     checkbox_layout_->setContentsMargins(3, 0, 3, 0);
     checkbox_layout_->setSpacing(6);
     checkbox_layout_->setSizeConstraint(QLayout::SetFixedSize);
     QCheckBox probe("科目");
     probe.setFont(arial(8));
-    checkbox_container_->setFixedHeight(probe.sizeHint().height());
+    checkbox_container_->setFixedHeight(probe.sizeHint().height() +
+                                        scroller->horizontalScrollBar()->sizeHint().height());
     layout->addWidget(checkbox_container_, 1);
     return row;
 }
@@ -235,12 +301,24 @@ QWidget* MainWindow::build_sheet_area() {
     layout->addWidget(sheet_view_);
 
     connect(sheet_view_, &SheetView::csv_files_dropped, this, &MainWindow::import_dropped);
-    connect(sheet_view_, &SheetView::heading_clicked, this, [this](int) {
-        run_command("並べ替え", [this] { commands_.not_available("並べ替え"); });
+    connect(sheet_view_, &SheetView::heading_clicked, this, [this](int column) {
+        run_command("並べ替え", [this, column] { commands_.sort_column(column); });
     });
-    connect(sheet_view_, &SheetView::cell_double_clicked, this, [this](int, int) {
-        run_command("セルの編集", [this] { commands_.not_available("セルの編集"); });
+    connect(sheet_view_, &SheetView::column_released, this, [this](int heading) {
+        run_command("列の選択", [this, heading] { commands_.on_column_click(heading); });
     });
+    connect(sheet_view_, &SheetView::cell_double_clicked, this, [this](int row, int column) {
+        run_command("セルの編集", [this, row, column] {
+            if (std::optional<std::string> text = commands_.edit_cell(row, column))
+                sheet_view_->open_cell_editor(row, column, qt_text(*text));
+        });
+    });
+    connect(sheet_view_, &SheetView::cell_edited, this,
+            [this](int row, int column, const QString& text) {
+                run_command("セルの編集", [this, row, column, &text] {
+                    commands_.commit_cell_edit(row, column, text.toStdString());
+                });
+            });
     return area;
 }
 
@@ -255,7 +333,21 @@ void MainWindow::import_dropped(const QStringList& paths) {
 void MainWindow::status_changed() {
     const StatusLine& status = app_.status();
     status_label_->setText(qt_text(status.text));
+    update_status_tooltip();
     fill_background(status_label_, status_colour(status.kind));
+}
+
+void MainWindow::update_status_tooltip() {
+    // The whole text as a tooltip only when the line is too narrow to show it.
+    const QString text = status_label_->text();
+    const int room = status_label_->contentsRect().width();
+    const bool cut = status_label_->fontMetrics().horizontalAdvance(text) > room;
+    status_label_->setToolTip(cut ? text : QString());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    update_status_tooltip();
 }
 
 void MainWindow::repaint_now() { status_label_->repaint(); }
@@ -280,6 +372,17 @@ void MainWindow::dataset_selector_changed() {
     dataset_combo_->setPlaceholderText(index < 0 ? shown : QString());
 }
 
+void MainWindow::ai_models_changed() {
+    QSignalBlocker block(model_combo_);
+    const QString chosen = qt_text(app_.state().ai_model);
+    model_combo_->clear();
+    for (const auto& model : app_.ai_model_names()) model_combo_->addItem(qt_text(model));
+    int index = model_combo_->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    model_combo_->setCurrentIndex(index);
+    // A model no longer offered is no longer chosen.
+    if (index < 0 && !chosen.isEmpty()) app_.set_ai_model("");
+}
+
 void MainWindow::sheet_changed() {
     sheet_model_->reload();
     rebuild_column_checkboxes();
@@ -292,6 +395,7 @@ void MainWindow::rebuild_column_checkboxes() {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         auto* box = new QCheckBox(literal_label(columns[i]));
         box->setFont(arial(8));
+        box->setToolTip("チェックした列を「選択列のCSVエクスポート」に書き出します");
         const auto& checked = app_.state().column_checkboxes;
         box->setChecked(i < checked.size() && checked[i]);
         connect(box, &QCheckBox::toggled, this,
@@ -300,6 +404,7 @@ void MainWindow::rebuild_column_checkboxes() {
         column_checkboxes_.push_back(box);
     }
     checkbox_layout_->activate();
+    checkbox_strip_->adjustSize();
     checkbox_strip_->setVisible(!column_checkboxes_.empty());
 }
 

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace moricca::app::gui {
@@ -37,6 +38,13 @@ public:
     void title_changed() override;
     void dataset_selector_changed() override;
     void sheet_changed() override;
+    void ai_models_changed() override;
+    void recent_projects_changed() override;
+
+    /// Called with the recent list whenever it changes, to keep it between runs.
+    using RecentSaver = std::function<void(const std::vector<std::filesystem::path>&)>;
+    void keep_recent_projects_with(RecentSaver saver);
+    QMenu* recent_menu() const { return recent_menu_; }
 
     SheetView* sheet_view() const { return sheet_view_; }
     SheetModel* sheet_model() const { return sheet_model_; }
@@ -44,6 +52,11 @@ public:
     QComboBox* dataset_combo() const { return dataset_combo_; }
     QComboBox* model_combo() const { return model_combo_; }
     const std::vector<QCheckBox*>& column_checkboxes() const { return column_checkboxes_; }
+
+protected:
+    /// Asks about unsaved work; the window stays when the user cancels.
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build_menu_bar();
@@ -54,6 +67,7 @@ private:
     QPushButton* command_button(const QString& text, const char* background,
                                 std::function<void()> command);
     void rebuild_column_checkboxes();
+    void update_status_tooltip();
     void import_dropped(const QStringList& paths);
     /// Runs a command; an error it lets escape goes to the console and the window goes on.
     void run_command(const std::string& label, const std::function<void()>& command);
@@ -69,6 +83,8 @@ private:
     std::vector<QCheckBox*> column_checkboxes_;
     SheetView* sheet_view_ = nullptr;
     SheetModel* sheet_model_ = nullptr;
+    QMenu* recent_menu_ = nullptr;
+    RecentSaver recent_saver_;
 };
 
 }  // namespace moricca::app::gui

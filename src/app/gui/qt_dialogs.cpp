@@ -6,11 +6,15 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <exception>
 #include <thread>
 
 #include "ai/gui/review_dialog.hpp"
+#include "app/gui/arrange_dialog.hpp"
 #include "app/gui/busy_dialog.hpp"
+#include "app/gui/overview_dialog.hpp"
+#include "app/gui/totals_dialog.hpp"
 #include "widgets/text.hpp"
 
 namespace moricca::app::gui {
@@ -55,12 +59,30 @@ void QtDialogs::show_message(MessageKind kind, const std::string& title, const s
     box.exec();
 }
 
-bool QtDialogs::ask_yes_no(const std::string& title, const std::string& text) {
+bool QtDialogs::ask_yes_no(const std::string& title, const std::string& text,
+                           const std::string& details) {
     QMessageBox box(QMessageBox::Question, qt_text(title), qt_text(text),
                     QMessageBox::Yes | QMessageBox::No, owner());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
+    // Qt names the unfolding button "詳細を表示..." under the Japanese translations.
+    if (!details.empty()) box.setDetailedText(qt_text(details));
     return box.exec() == QMessageBox::Yes;
+}
+
+SaveChoice QtDialogs::ask_save_changes(const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, qt_text(TITLE_CONFIRM), qt_text(text),
+                    QMessageBox::NoButton, owner());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* save = box.addButton("保存", QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton("保存しない", QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton("キャンセル", QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save) return SaveChoice::save;
+    if (box.clickedButton() == discard) return SaveChoice::discard;
+    return SaveChoice::cancel;
 }
 
 std::optional<std::string> QtDialogs::ask_text(const std::string& title, const std::string& prompt,
@@ -75,37 +97,62 @@ std::optional<std::string> QtDialogs::ask_text(const std::string& title, const s
     return dialog.textValue().toStdString();
 }
 
-std::optional<std::filesystem::path> QtDialogs::ask_file(const FileDialogRequest& request,
-                                                         bool save) {
+std::vector<std::filesystem::path> QtDialogs::ask_files(const FileDialogRequest& request,
+                                                        FileChoice choice) {
     QFileDialog dialog(owner(), qt_text(request.title),
                        QFile::decodeName(request.start_dir.string().c_str()));
     dialog.setNameFilters(file_dialog_filters(request.types));
+    const bool save = choice == FileChoice::save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(save                              ? QFileDialog::AnyFile
+                       : choice == FileChoice::open_many ? QFileDialog::ExistingFiles
+                                                         : QFileDialog::ExistingFile);
     QString suffix = qt_text(request.default_extension);
     if (suffix.startsWith('.')) suffix.remove(0, 1);
     if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
-    return std::filesystem::path(QFile::encodeName(files.front()).toStdString());
+    if (!request.file_name.empty()) dialog.selectFile(qt_text(request.file_name));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    std::vector<std::filesystem::path> chosen;
+    for (const QString& file : dialog.selectedFiles())
+        if (!file.isEmpty()) chosen.emplace_back(QFile::encodeName(file).toStdString());
+    return chosen;
 }
 
 std::optional<std::filesystem::path> QtDialogs::ask_open_file(const FileDialogRequest& request) {
-    return ask_file(request, false);
+    auto chosen = ask_files(request, FileChoice::open_one);
+    if (chosen.empty()) return std::nullopt;
+    return chosen.front();
 }
 
 std::optional<std::filesystem::path> QtDialogs::ask_save_file(const FileDialogRequest& request) {
-    return ask_file(request, true);
+    auto chosen = ask_files(request, FileChoice::save);
+    if (chosen.empty()) return std::nullopt;
+    return chosen.front();
+}
+
+std::vector<std::filesystem::path> QtDialogs::ask_open_files(const FileDialogRequest& request) {
+    return ask_files(request, FileChoice::open_many);
 }
 
 void QtDialogs::run_busy(const std::string& text, const BusyWork& work) {
+    run_busy_with_progress(
+        text, [&work](const std::atomic<bool>& cancelled, const BusyText&) { work(cancelled); });
+}
+
+void QtDialogs::run_busy_with_progress(const std::string& text, const ProgressWork& work) {
     std::atomic<bool> cancelled{false};
     BusyDialog dialog(qt_text(text), cancelled, owner());
     std::exception_ptr failure;
+    // Called on the worker's thread: the label changes on the window's thread, before
+    // the dialog's finish, which is queued after it.
+    BusyText show_text = [&dialog](const std::string& shown) {
+        QMetaObject::invokeMethod(
+            &dialog, [&dialog, label = qt_text(shown)] { dialog.set_text(label); },
+            Qt::QueuedConnection);
+    };
     std::thread worker([&] {
         try {
-            work(cancelled);
+            work(cancelled, show_text);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -120,6 +167,24 @@ void QtDialogs::run_busy(const std::string& text, const BusyWork& work) {
 
 void QtDialogs::show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) {
     auto* dialog = new ai::gui::ReviewDialog(rows, std::move(approve), main_window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void QtDialogs::show_arrange_dialog(ArrangeAction apply) {
+    auto* dialog = new ArrangeDialog(std::move(apply), main_window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void QtDialogs::show_overview_dialog(std::vector<datasets::OverviewLine> lines, MergeAction merge) {
+    auto* dialog = new OverviewDialog(std::move(lines), std::move(merge), main_window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void QtDialogs::show_kamoku_totals(const TotalsView& view) {
+    auto* dialog = new TotalsDialog(view, main_window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }

@@ -15,19 +15,31 @@ public:
     void set_main_window(QWidget* main_window) { main_window_ = main_window; }
 
     void show_message(MessageKind kind, const std::string& title, const std::string& text) override;
-    bool ask_yes_no(const std::string& title, const std::string& text) override;
+    bool ask_yes_no(const std::string& title, const std::string& text,
+                    const std::string& details) override;
+    SaveChoice ask_save_changes(const std::string& text) override;
     std::optional<std::string> ask_text(const std::string& title, const std::string& prompt,
                                         const std::string& initial) override;
     std::optional<std::filesystem::path> ask_open_file(const FileDialogRequest& request) override;
     std::optional<std::filesystem::path> ask_save_file(const FileDialogRequest& request) override;
+    std::vector<std::filesystem::path> ask_open_files(const FileDialogRequest& request) override;
     void run_busy(const std::string& text, const BusyWork& work) override;
+    void run_busy_with_progress(const std::string& text, const ProgressWork& work) override;
     void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) override;
+    void show_kamoku_totals(const TotalsView& view) override;
+
+    // --- arrange and overview dialogs ------------------------------------------
+    void show_arrange_dialog(ArrangeAction apply) override;
+    void show_overview_dialog(std::vector<datasets::OverviewLine> lines,
+                              MergeAction merge) override;
 
     /// The window a new box belongs to.
     QWidget* owner() const;
 
 private:
-    std::optional<std::filesystem::path> ask_file(const FileDialogRequest& request, bool save);
+    enum class FileChoice { open_one, open_many, save };
+    std::vector<std::filesystem::path> ask_files(const FileDialogRequest& request,
+                                                 FileChoice choice);
 
     QPointer<QWidget> main_window_;
 };

@@ -5,10 +5,12 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 
 #include "app/drop.hpp"
+#include "app/gui/cell_editor.hpp"
 #include "widgets/fonts.hpp"
 
 namespace moricca::app::gui {
@@ -64,7 +66,46 @@ SheetView::SheetView(QWidget* parent) : QTableView(parent) {
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &SheetView::heading_clicked);
 }
 
+int SheetView::heading_number_at(QPoint position) const {
+    const QHeaderView* header = horizontalHeader();
+    const int x = position.x();
+    const int logical = header->logicalIndexAt(x);
+    if (logical < 0) return -1;
+    // The same grip as the heading row's own: a press there resizes, never sorts.
+    const int start = header->sectionViewportPosition(logical);
+    const int grip = header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header);
+    const bool at_left = x < start + grip && header->visualIndex(logical) > 0;
+    const bool at_right = x > start + header->sectionSize(logical) - grip;
+    if (at_left || at_right) return -1;
+    return logical + 1;
+}
+
+void SheetView::open_cell_editor(int row, int column, const QString& text) {
+    if (editor_) editor_->commit();
+    auto* editor = new CellEditor(text, viewport());
+    editor_ = editor;
+    editor->setFont(font());
+    editor->setGeometry(visualRect(model()->index(row, column)));
+    connect(editor, &CellEditor::committed, this, [this, editor, row, column](const QString& t) {
+        // Gone before the commit redraws; hiding it hands the focus back to the sheet.
+        editor->hide();
+        editor->deleteLater();
+        if (editor_ == editor) editor_ = nullptr;
+        emit cell_edited(row, column, t);
+    });
+    editor->selectAll();
+    editor->show();
+    editor->setFocus(Qt::MouseFocusReason);
+}
+
 bool SheetView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && watched == horizontalHeader()->viewport()) {
+        auto* release = static_cast<QMouseEvent*>(event);
+        // Before the heading row's own handling, which sorts on the same release.
+        if (release->button() == Qt::LeftButton)
+            emit column_released(heading_number_at(release->position().toPoint()));
+        return QTableView::eventFilter(watched, event);
+    }
     switch (event->type()) {
         case QEvent::DragEnter:
             dragEnterEvent(static_cast<QDragEnterEvent*>(event));
@@ -111,7 +152,7 @@ void SheetView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void SheetView::mouseReleaseEvent(QMouseEvent* event) {
     QTableView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton) emit button_released(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) emit column_released(-1);
 }
 
 }  // namespace moricca::app::gui

@@ -17,4 +17,20 @@ struct WindowPosition {
 WindowPosition centred_window_position(int screen_width, int screen_height,
                                        int width = WINDOW_WIDTH, int height = WINDOW_HEIGHT);
 
+/// A rectangle on the desktop.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+/// Where the main window goes on a screen of geometry `screen` whose `available` area
+/// leaves out panels and docks. When the available area holds 1200 x 800, the window
+/// has that size, centred on the whole screen as centred_window_position says;
+/// otherwise it is shrunk to the available area and centred in it, so that no part of
+/// it (its menu bar above all) is out of reach.
+ScreenRect placed_window(const ScreenRect& screen, const ScreenRect& available);
+
 }  // namespace moricca::app

@@ -43,7 +43,7 @@ std::string file_name_part(std::string name) {
 
 }  // namespace
 
-std::shared_ptr<const datasets::Dataset> Moricca::current_record() const {
+std::shared_ptr<datasets::Dataset> Moricca::current_record() const {
     const auto& current = state_.current_dataset;
     if (!current || current->empty()) return nullptr;
     return state_.datasets.find_shared(*current);

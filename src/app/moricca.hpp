@@ -288,9 +288,9 @@ private:
     void notify(void (ViewListener::*what)());
     void set_window_title(std::string title);
 
-    // --- exports ---
+    // --- the current record ---
     /// The current dataset's record, null when none is current.
-    std::shared_ptr<const datasets::Dataset> current_record() const;
+    std::shared_ptr<datasets::Dataset> current_record() const;
     /// The current record, with the sheet redrawn first when it shows another.
     std::shared_ptr<const datasets::Dataset> shown_record();
     /// Each row's plain account, as the sheet shows it.

@@ -17,12 +17,6 @@ namespace {
 constexpr std::string_view ACCOUNT_HEADING = "科目";
 constexpr const char* SORT_ERROR_TITLE = "ソートエラー";
 
-// The record shown as the current dataset, or null when there is none.
-std::shared_ptr<datasets::Dataset> current_record(const State& state) {
-    if (!state.current_dataset || state.current_dataset->empty()) return nullptr;
-    return state.datasets.find_shared(*state.current_dataset);
-}
-
 // Row order by each row's computed account, as the account column shows it. Each
 // distinct shop name is classified once.
 std::vector<std::size_t> account_order(const datasets::Dataset& record, const State& state,
@@ -74,7 +68,7 @@ void put_cell(datasets::Table& table, std::size_t row, std::size_t column, std::
 }  // namespace
 
 Outcome Moricca::sort_rows(int col_index) {
-    std::shared_ptr<datasets::Dataset> record = current_record(state_);
+    std::shared_ptr<datasets::Dataset> record = current_record();
     if (!record) return Outcome::success();
     const std::vector<std::string> columns = display_columns(record->headers);
     select_column(col_index);
@@ -116,7 +110,7 @@ Outcome Moricca::sort_rows(int col_index) {
 }
 
 void Moricca::select_column(int col_index) {
-    std::shared_ptr<datasets::Dataset> record = current_record(state_);
+    std::shared_ptr<datasets::Dataset> record = current_record();
     if (!record) return;
     state_.selected_column = col_index;
     const std::vector<std::string> columns = display_columns(record->headers);
@@ -125,7 +119,7 @@ void Moricca::select_column(int col_index) {
 }
 
 void Moricca::set_cell(std::size_t row, std::size_t column, std::string_view text) {
-    std::shared_ptr<datasets::Dataset> record = current_record(state_);
+    std::shared_ptr<datasets::Dataset> record = current_record();
     if (!record) return;
     const std::vector<std::string> columns = display_columns(record->headers);
     if (column >= columns.size() || columns[column] == ACCOUNT_HEADING) return;
@@ -148,7 +142,9 @@ void Commands::on_column_click(int heading) {
 }
 
 std::optional<std::string> Commands::edit_cell(int row, int column) {
-    if (!current_record(app_.state())) return std::nullopt;
+    const State& state = app_.state();
+    if (!state.current_dataset || !state.datasets.contains(*state.current_dataset))
+        return std::nullopt;
     const Sheet& sheet = app_.sheet();
     if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= sheet.row_count() ||
         static_cast<std::size_t>(column) >= sheet.column_count())

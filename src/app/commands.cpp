@@ -176,8 +176,4 @@ void Commands::show_classification_confirmation(const ai::ReviewRows& rows) {
     });
 }
 
-void Commands::not_available(const std::string& command_label) {
-    dialogs_.show(info_message(TITLE_INFO, "「" + command_label + "」はまだ利用できません"));
-}
-
 }  // namespace moricca::app

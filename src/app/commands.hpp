@@ -71,9 +71,6 @@ public:
     // --- rule file tidy-up -----------------------------------------------------
     void cleanup_kamoku_file();
 
-    /// Shows the information box for a command that does not exist yet.
-    void not_available(const std::string& command_label);
-
     // --- exports ---
     /// "選択列のCSVエクスポート": the columns whose check boxes are on.
     void export_selected_columns_csv();

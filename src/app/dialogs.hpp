@@ -13,9 +13,9 @@
 
 #include "ai/review.hpp"
 #include "app/outcome.hpp"
+#include "app/totals_view.hpp"
 #include "datasets/arrange.hpp"
 #include "datasets/merge.hpp"
-#include "app/totals_view.hpp"
 
 namespace moricca::app {
 

@@ -33,9 +33,8 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
     using namespace moricca::cli;
     const std::map<std::string, int (*)(const Invocation&)> commands = {
-        {"import", run_import}, {"show", run_show},   {"rules", run_rules},
-        {"prompt", run_prompt}, {"ai", run_ai},       {"merge", run_merge},
-        {"tidy", run_tidy},     {"export", run_export}};
+        {"import", run_import}, {"show", run_show},   {"rules", run_rules}, {"prompt", run_prompt},
+        {"ai", run_ai},         {"merge", run_merge}, {"tidy", run_tidy},   {"export", run_export}};
     if (argc < 2) return usage_error("no command given");
     auto command = commands.find(argv[1]);
     if (command == commands.end()) return usage_error(std::string("unknown command: ") + argv[1]);

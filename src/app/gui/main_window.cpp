@@ -164,9 +164,6 @@ void MainWindow::build_menu_bar() {
                 [this, label, command = std::move(command)] { run_command(label, command); });
         return action;
     };
-    auto na = [this](const std::string& label) {
-        return [this, label] { commands_.not_available(label); };
-    };
 
     QMenu* file = bar->addMenu("ファイル");
     add(file, "プロジェクトを開く", [this] {

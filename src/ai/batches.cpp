@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 #include "ai/client.hpp"
 #include "ai/http_client.hpp"
@@ -58,11 +59,27 @@ std::vector<ClassificationOutcome> request_batches(
     return outcomes;
 }
 
-nlohmann::ordered_json merge_classifications(const std::vector<ClassificationOutcome>& outcomes) {
-    nlohmann::ordered_json merged = nlohmann::ordered_json::object();
+Classifications merge_classifications(const std::vector<ClassificationOutcome>& outcomes) {
+    Classifications merged;
+    // Members go straight into the object's list, found again through an index:
+    // the object's own insert searches every earlier member.
+    auto& members = static_cast<nlohmann::ordered_json::object_t::Container&>(
+        merged.object.get_ref<nlohmann::ordered_json::object_t&>());
+    std::unordered_map<std::string, std::size_t> positions;
     for (const auto& outcome : outcomes) {
-        if (outcome.failure || !outcome.classifications.is_object()) continue;
-        for (const auto& [shop, account] : outcome.classifications.items()) merged[shop] = account;
+        const Classifications& answer = outcome.classifications;
+        if (outcome.failure || !answer.object.is_object()) continue;
+        for (const auto& [shop, account] : answer.object.items()) {
+            auto [at, added] = positions.try_emplace(shop, members.size());
+            if (added)
+                members.emplace_back(shop, account);
+            else
+                members[at->second].second = account;
+        }
+        for (const auto& secret : answer.secrets)
+            if (std::find(merged.secrets.begin(), merged.secrets.end(), secret) ==
+                merged.secrets.end())
+                merged.secrets.push_back(secret);
     }
     return merged;
 }

@@ -40,8 +40,9 @@ std::vector<ClassificationOutcome> request_batches(
     const BatchProgress& progress);
 
 /// The answers of the batches that succeeded merged into one object, in batch
-/// order; a shop named again keeps its first place and takes the later value.
-nlohmann::ordered_json merge_classifications(const std::vector<ClassificationOutcome>& outcomes);
+/// order; a shop named again keeps its first place and takes the later value. The
+/// keys any answer's rows must hide are kept with it.
+Classifications merge_classifications(const std::vector<ClassificationOutcome>& outcomes);
 
 /// A batch that failed: its number from 1, the user's text for its failure (it may
 /// still hold a key) and the answer it got.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ai/http_client.hpp"
+#include "text/json.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::ai {
@@ -12,10 +13,6 @@ namespace moricca::ai {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// A parsed reply quoted in a failure text is cut here, so a huge reply cannot flood
-// the status line or a message box.
-constexpr std::size_t QUOTED_REPLY_CODE_POINTS = 2000;
 
 std::string percent_encode(std::string_view s) {
     static constexpr char HEX[] = "0123456789ABCDEF";
@@ -65,12 +62,12 @@ public:
 
     /// The whole reply as one line of JSON text, keys hidden, long replies cut.
     std::string quoted() const {
-        std::string text =
-            redact(reply_.dump(-1, ' ', false, Json::error_handler_t::replace), secrets_);
-        std::string_view head = text::first_code_points(text, QUOTED_REPLY_CODE_POINTS);
-        if (head.size() == text.size()) return text;
-        return std::string(head) + "…(省略)";
+        return shown(reply_.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
+
+    /// A text of the reply as a failure text may hold it: keys hidden first, so that
+    /// the cut cannot leave the start of a key, then cut.
+    std::string shown(std::string_view text) const { return text::shorten(redact(text, secrets_)); }
 
     /// Step "no candidates / choices": the error's message, or the whole reply.
     [[noreturn]] void fail_without(const char* member) const {
@@ -82,7 +79,7 @@ public:
         std::string text = message->is_string()
                                ? message->get<std::string>()
                                : message->dump(-1, ' ', false, Json::error_handler_t::replace);
-        throw AiError("AIからの応答が不正です: " + text);
+        throw AiError("AIからの応答が不正です: " + shown(text));
     }
 
     static const Json* find(const Json& object, const char* member) {
@@ -104,7 +101,7 @@ bool missing_or_empty(const Json* value) {
     return !value || value->is_null() || (value->is_array() && value->empty());
 }
 
-Json parse_reply(const std::string& body) { return Json::parse(body); }
+Json parse_reply(const std::string& body) { return text::parse_json(body); }
 
 std::string gemini_text(const Json& reply, const std::vector<std::string>& secrets) {
     ReplyReader reader(reply, secrets);
@@ -160,6 +157,8 @@ std::string guarded(const std::string& key, const ClientOptions& options, Work w
         throw HttpError(redact(e.what(), secrets));
     } catch (const Json::exception&) {
         // Said by where the reply broke, never by quoting it.
+        throw;
+    } catch (const text::JsonDepthError&) {
         throw;
     } catch (const std::exception& e) {
         throw AiError(redact(e.what(), secrets));

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ai/client.hpp"
+#include "text/json.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::ai {
@@ -135,9 +136,7 @@ std::string find_json_text(std::string_view raw) {
 }
 
 Json parse_classifications(std::string_view raw) {
-    std::string json_text = find_json_text(raw);
-    Json value;
-    value = Json::parse(json_text);
+    Json value = text::parse_json(find_json_text(raw));
     if (!value.is_object()) throw AiError("AIの応答のJSONがオブジェクトではありません");
     return value;
 }
@@ -162,7 +161,7 @@ std::string pair_problem(std::string_view shop, std::string_view account) {
     return {};
 }
 
-ReviewRows build_review_rows(const Json& classifications) {
+ReviewRows build_review_rows(const Json& classifications, const std::vector<std::string>& secrets) {
     if (!classifications.is_object()) throw AiError("AIの応答のJSONがオブジェクトではありません");
     ReviewRows rows;
     rows.reserve(classifications.size());
@@ -177,6 +176,15 @@ ReviewRows build_review_rows(const Json& classifications) {
             row.account_is_text = false;
             row.reason = NOT_TEXT_REASON;
         }
+        // A key the model repeated must neither be shown nor reach the rule file.
+        std::string shop_shown = redact(row.shop, secrets);
+        std::string account_shown = redact(row.account, secrets);
+        if (shop_shown != row.shop || account_shown != row.account) {
+            row.shop = std::move(shop_shown);
+            row.account = std::move(account_shown);
+            if (!row.account_is_text && !Json::accept(row.account)) row.account_is_text = true;
+            row.reason = HOLDS_KEY_REASON;
+        }
         if (!row.reason.empty()) {
             row.reason = std::string(NEVER_APPENDED) + row.reason;
             row.ticked = false;
@@ -185,6 +193,10 @@ ReviewRows build_review_rows(const Json& classifications) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+ReviewRows build_review_rows(const Classifications& classifications) {
+    return build_review_rows(classifications.object, classifications.secrets);
 }
 
 }  // namespace moricca::ai

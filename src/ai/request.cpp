@@ -53,7 +53,8 @@ ClassificationOutcome request_classifications(const ClassificationRequest& reque
             outcome.raw = call_openai(request.openai_base, request.keys.openai, request.model,
                                       request.prompt, options);
         if (cancelled.load()) throw AiError(CANCELLED_TEXT);
-        outcome.classifications = parse_classifications(outcome.raw);
+        outcome.classifications.object = parse_classifications(outcome.raw);
+        outcome.classifications.secrets = secrets;
     } catch (...) {
         // Worded (and cleaned of keys) by the caller, which owns the user's texts.
         outcome.failure = std::current_exception();
@@ -64,8 +65,9 @@ ClassificationOutcome request_classifications(const ClassificationRequest& reque
 FailureReport failure_report(std::string_view error, std::string_view raw,
                              const rules::ApiKeys& keys) {
     const std::vector<std::string> secrets = secrets_of(keys);
-    // Library messages may quote a reply cut inside a character; keep the texts UTF-8.
-    std::string safe_error = text::make_valid_utf8(redact(error, secrets));
+    // Library messages may quote a reply cut inside a character; keep the texts UTF-8
+    // and of a length the status line and the box can show.
+    std::string safe_error = text::shorten(text::make_valid_utf8(redact(error, secrets)));
     std::string excerpt = raw_excerpt(text::make_valid_utf8(redact(raw, secrets)));
     return {"AI分類エラー: " + safe_error,
             "AI分類に失敗しました: " + safe_error + "\n\n生の応答:\n" + excerpt};

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ai/reply.hpp"
 #include "rules/rule_set.hpp"
 
 namespace moricca::ai {
@@ -32,8 +33,9 @@ struct ClassificationRequest {
 struct ClassificationOutcome {
     /// The client's answer; empty when no client returned.
     std::string raw;
-    /// The classifications object when everything succeeded.
-    nlohmann::ordered_json classifications;
+    /// The classifications object when everything succeeded, with the keys its
+    /// review rows must hide.
+    Classifications classifications;
     /// The failure, when one happened; its text may still hold a key.
     std::exception_ptr failure;
 };

@@ -11,6 +11,8 @@
 #include "datasets/csv_reader.hpp"
 #include "datasets/project_file.hpp"
 #include "text/files.hpp"
+#include "text/json.hpp"
+#include "text/unicode.hpp"
 
 namespace moricca::app {
 
@@ -108,6 +110,8 @@ std::string project_reason(const datasets::ProjectError& e) {
         case Problem::top_not_object:
             return "プロジェクトファイルの形式ではありません "
                    "(全体がJSONオブジェクトではありません)";
+        case Problem::not_a_project:
+            return "プロジェクトファイルではありません (\"datasets\" も \"version\" もありません)";
         case Problem::datasets_not_object:
             return "\"datasets\" がJSONオブジェクトではありません";
         case Problem::record_not_object:
@@ -130,9 +134,7 @@ std::string project_reason(const datasets::ProjectError& e) {
     return "プロジェクトファイルを読めません";
 }
 
-}  // namespace
-
-std::string reason(const std::exception& error) {
+std::string unbounded_reason(const std::exception& error) {
     if (const auto* file = dynamic_cast<const text::FileError*>(&error)) return file_reason(*file);
     if (const auto* csv = dynamic_cast<const datasets::CsvError*>(&error))
         return std::to_string(csv->limit()) + "文字を超える長さのセルがあります";
@@ -147,11 +149,20 @@ std::string reason(const std::exception& error) {
     if (const auto* json = dynamic_cast<const nlohmann::json::parse_error*>(&error))
         return "JSONとして読めません (先頭から" + std::to_string(json->byte) + "バイト目)";
     if (dynamic_cast<const nlohmann::json::exception*>(&error)) return "JSONとして扱えない内容です";
+    if (const auto* deep = dynamic_cast<const text::JsonDepthError*>(&error))
+        return "JSONの入れ子が深すぎます (" + std::to_string(deep->limit()) + "段まで)";
     // The AI loop's own failures already carry the user's text.
     if (dynamic_cast<const ai::AiError*>(&error)) return error.what();
     if (dynamic_cast<const std::bad_alloc*>(&error)) return "メモリが足りません";
     if (dynamic_cast<const std::length_error*>(&error)) return "データが大きすぎて扱えません";
     return std::string("予期しないエラーが発生しました (") + error.what() + ")";
+}
+}  // namespace
+
+std::string reason(const std::exception& error) {
+    // Reasons quote names and messages from outside (a dataset name from a project
+    // file, a service's message), which can be megabytes long.
+    return text::shorten(text::make_valid_utf8(unbounded_reason(error)));
 }
 
 std::string reason(const std::exception_ptr& error) {

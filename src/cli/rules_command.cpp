@@ -4,6 +4,7 @@
 
 #include "app/moricca.hpp"
 #include "cli/commands.hpp"
+#include "rules/rule_file.hpp"
 
 namespace moricca::cli {
 
@@ -13,9 +14,7 @@ int run_rules(const Invocation& call) {
     app::Moricca app(call.dir, app::Console{std::cerr, std::cerr});
     app.load_kamoku_file();
 
-    nlohmann::ordered_json rules = nlohmann::ordered_json::object();
-    for (const auto& [account, patterns] : app.state().kamoku_data) rules[account] = patterns;
-    std::cout << rules.dump(2, ' ', false) << '\n';
+    std::cout << rules::rule_set_json(app.state().kamoku_data).dump(2, ' ', false) << '\n';
     std::cout.flush();
     return std::cout ? EXIT_OK : EXIT_FAILED;
 }

@@ -219,6 +219,11 @@ void ContentHasher::add_row(std::span<const std::string_view> cells) {
     state_->first_row = false;
 }
 
+void ContentHasher::add_row(const CellViews& cells) {
+    write_row(state_->writer, cells, state_->first_row);
+    state_->first_row = false;
+}
+
 std::string ContentHasher::finish(std::span<const std::string> headers) {
     write_headers(state_->writer, headers);
     unsigned char md[EVP_MAX_MD_SIZE];

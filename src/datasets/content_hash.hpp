@@ -27,6 +27,7 @@ public:
     ContentHasher& operator=(const ContentHasher&) = delete;
 
     void add_row(std::span<const std::string_view> cells);
+    void add_row(const CellViews& cells);
     /// The hash; the hasher is used up.
     std::string finish(std::span<const std::string> headers);
 

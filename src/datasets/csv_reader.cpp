@@ -1,9 +1,11 @@
 #include "datasets/csv_reader.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+
+#include "datasets/huge_pages.hpp"
 
 namespace moricca::datasets {
 
@@ -83,7 +85,7 @@ void check_length(const char* text, std::size_t start, std::size_t length) {
 
 }  // namespace
 
-Table read_csv(std::string text, const RowFilter& keep) {
+Table read_csv(std::string text, const RowFilter& keep, std::vector<std::string>* header) {
     const std::size_t size = text.size();
     Counts counts = count_separators(text.data(), size);
     Table table;
@@ -91,17 +93,28 @@ Table read_csv(std::string text, const RowFilter& keep) {
     table.reserve(counts.rows, counts.cells);
     char* b = table.arena_data();
 
-    std::vector<Table::Cell> cells;
-    std::vector<std::string_view> views;
+    // Cells go straight into the index, reserved once above; a dropped row is taken
+    // out again.
+    // The first row goes to `header` instead, when it is asked for.
+    std::vector<std::string>* strings = header;
+    if (header) {
+        header->clear();
+        const void* lf = std::memchr(b, '\n', size);
+        std::size_t line = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - b) : size;
+        header->reserve(static_cast<std::size_t>(std::count(b, b + line, ',')) + 1);
+        advise_huge_pages(header->data(), header->capacity() * sizeof(std::string));
+    }
     auto add_cell = [&](std::size_t start, std::size_t length) {
         check_length(b, start, length);
-        cells.push_back({start, static_cast<std::uint32_t>(length)});
+        if (strings)
+            strings->emplace_back(b + start, length);
+        else
+            table.add_arena_cell({start, static_cast<std::uint32_t>(length)});
     };
 
     std::size_t pos = 0;
     std::size_t index = 0;
     while (pos < size) {
-        cells.clear();
         if (b[pos] != '\n') {
             for (;;) {
                 if (pos < size && b[pos] == '"') {
@@ -146,13 +159,10 @@ Table read_csv(std::string text, const RowFilter& keep) {
         }
         if (pos < size) ++pos;  // the LF that ends the row
 
-        bool kept = true;
-        if (keep) {
-            views.clear();
-            for (const auto& cell : cells) views.emplace_back(b + cell.offset, cell.length);
-            kept = keep(index, views);
-        }
-        if (kept) table.append_arena_row(cells);
+        if (strings)
+            strings = nullptr;
+        else
+            table.close_row(!keep || keep(index, CellViews(table)));
         ++index;
     }
     return table;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datasets/table.hpp"
 
@@ -34,13 +35,16 @@ private:
 inline constexpr std::size_t MAX_CELL_CHARS = 131072;
 
 /// Decides whether the table keeps a row. `index` is the row's position in the text
-/// (0 for the first row); the cells are views that stay valid while the table lives.
-using RowFilter = std::function<bool(std::size_t index, std::span<const std::string_view> cells)>;
+/// (0 for the first row); the cells' texts stay valid while the table lives.
+using RowFilter = std::function<bool(std::size_t index, const CellViews& cells)>;
 
 /// Reads `text` (LF line ends, valid UTF-8). The text becomes the table's arena and
-/// quoted cells are unquoted in place, so the rows cost the text plus the cell index.
-/// Every row is kept when `keep` is empty. Throws CsvError for a cell longer than
-/// MAX_CELL_CHARS.
-Table read_csv(std::string text, const RowFilter& keep = {});
+/// quoted cells are unquoted in place, so the rows cost the text plus the cell index,
+/// which is reserved once and never copied.
+/// Every row is kept when `keep` is empty. With `header`, the first row goes there
+/// instead of the table and `keep` never sees it (index 0 is then never passed).
+/// Throws CsvError for a cell longer than MAX_CELL_CHARS.
+Table read_csv(std::string text, const RowFilter& keep = {},
+               std::vector<std::string>* header = nullptr);
 
 }  // namespace moricca::datasets

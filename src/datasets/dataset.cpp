@@ -1,14 +1,12 @@
 #include "datasets/dataset.hpp"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace moricca::datasets {
 
 const Dataset* Store::find(std::string_view name) const {
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [&](const Entry& e) { return e.first == name; });
-    return it == entries_.end() ? nullptr : it->second.get();
+    auto it = positions_.find(name);
+    return it == positions_.end() ? nullptr : entries_[it->second].second.get();
 }
 
 Dataset* Store::find(std::string_view name) {
@@ -16,33 +14,41 @@ Dataset* Store::find(std::string_view name) {
 }
 
 std::shared_ptr<Dataset> Store::find_shared(std::string_view name) const {
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [&](const Entry& e) { return e.first == name; });
-    return it == entries_.end() ? nullptr : it->second;
+    auto it = positions_.find(name);
+    return it == positions_.end() ? nullptr : entries_[it->second].second;
+}
+
+void Store::index_from(std::size_t from) {
+    for (std::size_t i = from; i < entries_.size(); ++i)
+        positions_.insert_or_assign(entries_[i].first, i);
 }
 
 Dataset& Store::put(std::string name, Dataset dataset) {
     auto record = std::make_shared<Dataset>(std::move(dataset));
-    for (auto& e : entries_)
-        if (e.first == name) return *(e.second = std::move(record));
+    auto [it, added] = positions_.try_emplace(name, entries_.size());
+    if (!added) return *(entries_[it->second].second = std::move(record));
     return *entries_.emplace_back(std::move(name), std::move(record)).second;
 }
 
 bool Store::erase(std::string_view name) {
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [&](const Entry& e) { return e.first == name; });
-    if (it == entries_.end()) return false;
-    entries_.erase(it);
+    auto it = positions_.find(name);
+    if (it == positions_.end()) return false;
+    std::size_t position = it->second;
+    positions_.erase(it);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
+    index_from(position);
     return true;
 }
 
 bool Store::rename(std::string_view old_name, std::string new_name) {
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [&](const Entry& e) { return e.first == old_name; });
-    if (it == entries_.end() || contains(new_name)) return false;
-    std::shared_ptr<Dataset> record = std::move(it->second);
-    entries_.erase(it);
+    auto it = positions_.find(old_name);
+    if (it == positions_.end() || contains(new_name)) return false;
+    std::size_t position = it->second;
+    positions_.erase(it);
+    std::shared_ptr<Dataset> record = std::move(entries_[position].second);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
     entries_.emplace_back(std::move(new_name), std::move(record));
+    index_from(position);
     return true;
 }
 
@@ -59,6 +65,7 @@ void Store::reorder(std::span<const std::size_t> order) {
     entries.reserve(entries_.size());
     for (std::size_t i : order) entries.push_back(std::move(entries_[i]));
     entries_ = std::move(entries);
+    index_from(0);
 }
 
 std::vector<std::string> Store::names() const {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "datasets/table.hpp"
@@ -48,17 +50,31 @@ public:
     bool rename(std::string_view old_name, std::string new_name);
     /// Puts the entries in the order of `order`, a permutation of their positions.
     void reorder(std::span<const std::size_t> order);
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        positions_.clear();
+    }
     std::vector<std::string> names() const;
 
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
-    auto begin() { return entries_.begin(); }
-    auto end() { return entries_.end(); }
+    // Entries are read-only: a name changed in place would leave the index behind.
+    auto begin() const { return entries_.cbegin(); }
+    auto end() const { return entries_.cend(); }
     const Entry& front() const { return entries_.front(); }
 
 private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    /// Positions in `entries_` from position `from` on are taken afresh.
+    void index_from(std::size_t from);
+
     std::vector<Entry> entries_;
+    /// Name → position in `entries_`, so a store of many datasets is not searched
+    /// entry by entry.
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> positions_;
 };
 
 }  // namespace moricca::datasets

@@ -1,6 +1,7 @@
 #include "datasets/huge_pages.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -16,6 +17,15 @@ void advise_huge_pages(const void* data, std::size_t size) {
     std::uintptr_t last = (begin + size) & ~(HUGE_PAGE - 1);
     if (last <= first) return;
     ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void release_pages(void* data, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    auto begin = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+    std::uintptr_t last = (begin + size) & ~(page - 1);
+    if (last <= first) return;
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void reserve_huge(std::string& buffer, std::size_t size) {

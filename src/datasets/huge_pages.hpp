@@ -12,6 +12,10 @@ namespace moricca::datasets {
 /// pages once they are touched. Only advice: nothing changes where it is not supported.
 void advise_huge_pages(const void* data, std::size_t size);
 
+/// Gives the whole pages inside [data, data + size) back to the system; they read as
+/// zero bytes when touched again. For memory whose contents are no longer needed.
+void release_pages(void* data, std::size_t size);
+
 /// Reserves room for `size` bytes in `buffer` (without touching it) and advises huge
 /// pages for it.
 void reserve_huge(std::string& buffer, std::size_t size);

@@ -1,7 +1,8 @@
 #include "datasets/project_file.hpp"
 
-#include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "text/clock.hpp"
 #include "text/files.hpp"
@@ -23,6 +24,8 @@ std::string describe(ProjectError::Problem problem, const std::string& dataset,
             return "parse error at byte " + std::to_string(position);
         case Problem::top_not_object:
             return "the top level is not an object";
+        case Problem::not_a_project:
+            return "neither \"datasets\" nor \"version\" is present";
         case Problem::datasets_not_object:
             return "\"datasets\" is not an object";
         case Problem::record_not_object:
@@ -187,18 +190,25 @@ public:
     void record(const Dataset& d, int level) {
         static constexpr std::array<std::string_view, 4> BUILT_IN = {"headers", "data", "created",
                                                                      "hash"};
-        std::vector<std::string_view> written;
+        using Members = nlohmann::ordered_json::object_t;
+        static const Members no_members;
+        const Members& extra = d.extra.is_object() ? d.extra.get_ref<const Members&>() : no_members;
+        // Members are looked up through indexes, so a record of many members stays linear.
+        std::unordered_map<std::string_view, const nlohmann::ordered_json*> kept;
+        kept.reserve(extra.size());
+        for (const auto& entry : extra) kept.emplace(entry.first, &entry.second);
+        std::unordered_set<std::string_view> written;
         auto member = [&](std::string_view name) {
-            if (std::find(written.begin(), written.end(), name) != written.end()) return;
+            if (written.contains(name)) return;
             const std::optional<std::string>* text = name == "created" ? &d.created
                                                      : name == "hash"  ? &d.hash
                                                                        : nullptr;
-            bool kept = d.extra.is_object() && d.extra.contains(name);
-            bool present =
-                name == "headers" || name == "data" || (text && text->has_value()) || kept;
+            auto found = kept.find(name);
+            bool present = name == "headers" || name == "data" || (text && text->has_value()) ||
+                           found != kept.end();
             if (!present) return;
             out_ += written.empty() ? "{" : ",";
-            written.push_back(name);
+            written.insert(name);
             newline(level + 1);
             key(name);
             if (name == "headers") {
@@ -208,13 +218,12 @@ public:
             } else if (text && text->has_value()) {
                 quoted(**text);
             } else {
-                value(d.extra.find(name).value(), level + 1);
+                value(*found->second, level + 1);
             }
         };
         for (const auto& name : d.member_order) member(name);
         for (auto name : BUILT_IN) member(name);
-        if (d.extra.is_object())
-            for (const auto& item : d.extra.items()) member(item.key());
+        for (const auto& entry : extra) member(entry.first);
         newline(level);
         out_ += '}';
     }

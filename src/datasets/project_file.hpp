@@ -19,6 +19,7 @@ public:
         not_utf8,
         syntax,  ///< not JSON; position() is the byte where reading stopped
         top_not_object,
+        not_a_project,  ///< an object with neither "datasets" nor "version"
         datasets_not_object,
         record_not_object,
         headers_missing,
@@ -54,7 +55,9 @@ std::string project_file_text(const Store& store, std::string_view saved_at);
 /// Throws text::FileError or ProjectError; the earlier file is then intact.
 void write_project_file(const std::filesystem::path& path, const Store& store);
 
-/// Reads a project document held in memory into a new store. Throws ProjectError.
+/// Reads a project document held in memory into a new store. A top-level object
+/// with neither "datasets" nor "version" is some other JSON file, not an empty
+/// project, so that a later save does not overwrite it. Throws ProjectError.
 Store read_project_text(std::string_view bytes);
 
 /// Reads a project file into a new store. Throws ProjectError (or text::FileError).

@@ -2,10 +2,12 @@
 // directly, so a big project never exists as a JSON tree in memory. Duplicate keys
 // behave as in a parsed tree: the later value wins and the first position stays.
 
-#include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "datasets/project_file.hpp"
+#include "text/json.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::datasets {
@@ -14,46 +16,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
-/// Deepest nesting kept inside one further member; writing deeper values back
-/// would recurse without bound.
-constexpr std::size_t MAX_KEPT_DEPTH = 256;
-
-/// Builds one JSON value from SAX events (a further member of a record).
-class ValueBuilder {
-public:
-    bool done() const { return done_; }
-    std::size_t depth() const { return stack_.size(); }
-    Json take() { return std::move(root_); }
-
-    void scalar(Json value) { place(std::move(value)); }
-    void start(Json::value_t type) { stack_.push_back(place(Json(type))); }
-    void key(const std::string& name) { member_ = &(*stack_.back())[name]; }
-    void end() {
-        stack_.pop_back();
-        done_ = stack_.empty();
-    }
-
-private:
-    Json* place(Json value) {
-        if (stack_.empty()) {
-            root_ = std::move(value);
-            done_ = !root_.is_structured();
-            return &root_;
-        }
-        if (stack_.back()->is_array()) {
-            stack_.back()->push_back(std::move(value));
-            return &stack_.back()->back();
-        }
-        *member_ = std::move(value);
-        return member_;
-    }
-
-    Json root_;
-    std::vector<Json*> stack_;
-    Json* member_ = nullptr;
-    bool done_ = false;
-};
-
 enum class Frame { top, datasets, record, headers, data, row };
 enum class State { absent, valid, invalid };
 
@@ -82,7 +44,7 @@ public:
             case Frame::record:
                 if (key_ == "created" || key_ == "hash") {
                     (key_ == "created" ? record_.created : record_.hash) = std::move(v);
-                    record_.extra.erase(key_);
+                    drop_member(key_);
                     return true;
                 }
                 return scalar(Json(std::move(v)));
@@ -96,14 +58,11 @@ public:
 
     bool key(std::string& k) {
         if (skip_ > 0) return true;
-        if (builder_) {
-            builder_->key(k);
-            return true;
-        }
+        if (builder_) return builder_->key(k);
         key_ = std::move(k);
-        if (frames_.back() == Frame::record &&
-            std::find(record_.member_order.begin(), record_.member_order.end(), key_) ==
-                record_.member_order.end())
+        if (frames_.back() == Frame::top && (key_ == "datasets" || key_ == "version"))
+            is_project_ = true;
+        if (frames_.back() == Frame::record && member_names_.insert(key_).second)
             record_.member_order.push_back(key_);
         return true;
     }
@@ -120,6 +79,7 @@ public:
     // --- result ----------------------------------------------------------------
     Store result() {
         if (failure_) throw *failure_;
+        if (!is_project_) throw ProjectError(ProjectError::Problem::not_a_project);
         if (datasets_not_object_) throw ProjectError(ProjectError::Problem::datasets_not_object);
         for (const auto& [name, record] : store_) {
             auto error = errors_.find(name);
@@ -159,6 +119,9 @@ private:
         record_ = Dataset{};
         record_name_ = key_;
         headers_ = data_ = State::absent;
+        member_names_.clear();
+        kept_.clear();
+        kept_positions_.clear();
     }
 
     void finish_record() {
@@ -170,6 +133,11 @@ private:
             set_error(data_ == State::absent ? Problem::data_missing : Problem::data_invalid);
         else
             errors_.erase(record_name_);
+        auto& extra =
+            static_cast<Json::object_t::Container&>(record_.extra.get_ref<Json::object_t&>());
+        extra.reserve(kept_.size());
+        for (auto& [name, value] : kept_)
+            if (name) extra.emplace_back(std::move(*name), std::move(value));
         store_.put(record_name_, std::move(record_));
     }
 
@@ -181,18 +149,28 @@ private:
         store_.put(key_, Dataset{});
     }
 
+    /// A member kept as it stands; a repeated key keeps its first place.
     void keep_member(Json value) {
         if (key_ == "created") record_.created.reset();
         if (key_ == "hash") record_.hash.reset();
-        record_.extra[key_] = std::move(value);
+        auto [it, added] = kept_positions_.try_emplace(key_, kept_.size());
+        if (added)
+            kept_.emplace_back(key_, std::move(value));
+        else
+            kept_[it->second].second = std::move(value);
+    }
+
+    /// Forgets a kept member that a later text value replaces.
+    void drop_member(const std::string& name) {
+        auto it = kept_positions_.find(name);
+        if (it == kept_positions_.end()) return;
+        kept_[it->second].first.reset();
+        kept_positions_.erase(it);
     }
 
     bool scalar(Json value) {
         if (skip_ > 0) return true;
-        if (builder_) {
-            builder_->scalar(std::move(value));
-            return true;
-        }
+        if (builder_) return builder_->value(std::move(value));
         if (frames_.empty()) return fail(ProjectError(ProjectError::Problem::top_not_object));
         switch (frames_.back()) {
             case Frame::top:
@@ -231,14 +209,11 @@ private:
             ++skip_;
             return true;
         }
-        if (builder_) {
-            if (builder_->depth() >= MAX_KEPT_DEPTH)
-                return fail(
-                    ProjectError(ProjectError::Problem::nested_too_deeply, record_name_, key_));
-            builder_->start(type);
-            return true;
-        }
         bool is_array = type == Json::value_t::array;
+        if (builder_) {
+            if (is_array ? builder_->start_array() : builder_->start_object()) return true;
+            return fail(ProjectError(ProjectError::Problem::nested_too_deeply, record_name_, key_));
+        }
         if (frames_.empty()) {
             if (is_array) return fail(ProjectError(ProjectError::Problem::top_not_object));
             frames_.push_back(Frame::top);
@@ -280,7 +255,7 @@ private:
                     return true;
                 }
                 builder_.emplace();
-                builder_->start(type);
+                is_array ? builder_->start_array() : builder_->start_object();
                 return true;
             case Frame::headers:
                 bad_headers();
@@ -306,7 +281,7 @@ private:
             return true;
         }
         if (builder_) {
-            builder_->end();
+            builder_->end_array();
             if (builder_->done()) {
                 keep_member(builder_->take());
                 builder_.reset();
@@ -337,12 +312,14 @@ private:
 
     std::vector<Frame> frames_;
     int skip_ = 0;
-    std::optional<ValueBuilder> builder_;
+    /// Builds a further member of a record, up to the depth the program accepts.
+    std::optional<text::JsonBuilder> builder_;
     std::string key_;
 
     Store store_;
     std::map<std::string, ProjectError> errors_;
     bool datasets_not_object_ = false;
+    bool is_project_ = false;
     std::optional<ProjectError> failure_;
 
     Dataset record_;
@@ -351,6 +328,12 @@ private:
     State data_ = State::absent;
     std::vector<std::string> row_;
     std::size_t row_size_ = 0;
+    /// The record's member names seen so far, and its kept members in first-seen
+    /// order (one later replaced by a text value is left without a name), each found
+    /// through an index so that a record of many members reads in linear time.
+    std::unordered_set<std::string> member_names_;
+    std::vector<std::pair<std::optional<std::string>, Json>> kept_;
+    std::unordered_map<std::string, std::size_t> kept_positions_;
 };
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "datasets/content_hash.hpp"
@@ -16,13 +18,38 @@ namespace moricca::datasets {
 
 namespace {
 
-bool has_content(std::span<const std::string_view> cells) {
+bool has_content(const CellViews& cells) {
     for (auto cell : cells)
         if (!text::is_blank(cell)) return true;
     return false;
 }
 
+constexpr std::array<bool, 256> SEPARATORS = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {'\n', '\r', ',', '"', '\x1b', '\x0e', '\x0f'}) table[c] = true;
+    return table;
+}();
+
+// Bytes read from a statement file per call, so that an overlong cell stops the read.
+constexpr std::size_t READ_CHUNK = std::size_t{8} << 20;
+
 }  // namespace
+
+const std::size_t OverlongCellWatch::MAX_RUN_BYTES = 4 * MAX_CELL_CHARS + 16;
+
+bool OverlongCellWatch::overlong(std::string_view bytes) {
+    // Probes the byte that would make the run since the last separator too long, and
+    // looks back from there for a separator; in usual text one is a few bytes back,
+    // and the next probe is a whole limit further on.
+    while (bytes.size() - run_start_ > MAX_RUN_BYTES) {
+        std::size_t probe = run_start_ + MAX_RUN_BYTES;
+        std::size_t q = probe + 1;
+        while (q > run_start_ && !SEPARATORS[static_cast<unsigned char>(bytes[q - 1])]) --q;
+        if (q == run_start_) return true;
+        run_start_ = q;
+    }
+    return false;
+}
 
 std::optional<Statement> read_statement(std::string bytes) {
     bool utf8_refused = false;
@@ -40,18 +67,15 @@ std::optional<Statement> read_statement(std::string bytes) {
         Statement statement;
         statement.encoding = encoding;
         ContentHasher hasher;
-        std::size_t rows = 0;
-        statement.data = read_csv(std::move(*decoded), [&](std::size_t index, auto cells) {
-            ++rows;
-            if (index == 0) {
-                statement.headers.assign(cells.begin(), cells.end());
-                return false;
-            }
-            if (!has_content(cells)) return false;
-            hasher.add_row(cells);
-            return true;
-        });
-        if (rows == 0) continue;
+        // A text that is not empty has a first row, the header.
+        statement.data = read_csv(
+            std::move(*decoded),
+            [&](std::size_t, const CellViews& cells) {
+                if (!has_content(cells)) return false;
+                hasher.add_row(cells);
+                return true;
+            },
+            &statement.headers);
         statement.hash = hasher.finish(statement.headers);
         return statement;
     }
@@ -79,15 +103,19 @@ std::string read_statement_bytes(const std::filesystem::path& path) {
     std::string bytes;
     auto expected = static_cast<std::size_t>(st.st_size);
     reserve_huge(bytes, expected + 1);
-    bytes.resize(expected + 1);
     std::size_t size = 0;
+    OverlongCellWatch watch;
     for (;;) {
-        if (size == bytes.size()) bytes.resize(bytes.size() + bytes.size() / 2 + 4096);
+        // The text grows a chunk at a time inside the room reserved for it, so bytes
+        // that are never read are never touched either.
+        if (size == bytes.capacity()) bytes.reserve(size + size / 2 + 4096);
+        bytes.resize(std::min(bytes.capacity(), size + READ_CHUNK));
         ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return text::read_file(path);
         if (n == 0) break;
         size += static_cast<std::size_t>(n);
+        if (watch.overlong(std::string_view(bytes.data(), size))) throw CsvError(MAX_CELL_CHARS);
     }
     bytes.resize(size);
     return bytes;

@@ -30,7 +30,29 @@ std::optional<Statement> read_statement_file(const std::filesystem::path& path);
 
 /// A statement file's bytes, in memory backed by huge pages where possible. Throws
 /// text::FileError when it cannot be read or is not a regular file (a pipe or a
-/// device), with the same texts as text::read_file.
+/// device), with the same texts as text::read_file. Throws CsvError as soon as the
+/// bytes read hold a run that makes a cell too long in every encoding (see
+/// OverlongCellWatch), without reading the rest of the file.
 std::string read_statement_bytes(const std::filesystem::path& path);
+
+/// Watches statement bytes as they arrive for a run of more than MAX_RUN_BYTES bytes
+/// without a line break (LF, CR), comma, double quote, escape (ESC, SO, SI). Each
+/// encoding of an import turns such a run into more than MAX_CELL_CHARS characters of
+/// one cell (none spends more than four bytes on a character, and only those bytes end
+/// a cell, close a quote or switch a mode), so once one is seen the statement can only
+/// be refused, by the CSV reader or, when no encoding reads it, as undecodable.
+class OverlongCellWatch {
+public:
+    static const std::size_t MAX_RUN_BYTES;
+
+    /// Looks at bytes [0, size) of `bytes`, of which a previous call saw a prefix;
+    /// true when they hold such a run. Each byte is looked at about twice at most,
+    /// and most are skipped.
+    bool overlong(std::string_view bytes);
+
+private:
+    /// Position after the last separator found (0 before any).
+    std::size_t run_start_ = 0;
+};
 
 }  // namespace moricca::datasets

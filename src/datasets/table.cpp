@@ -69,6 +69,18 @@ void Table::append_arena_row(std::span<const Cell> cells) {
     row_starts_.push_back(cells_.size());
 }
 
+void Table::close_row(bool keep) {
+    if (keep) {
+        row_starts_.push_back(cells_.size());
+        return;
+    }
+    // A dropped row of many cells (a header of a million columns) gives its pages
+    // back, so the index never holds it in memory beside the header list made of it.
+    std::size_t start = row_starts_.back();
+    release_pages(cells_.data() + start, (cells_.size() - start) * sizeof(Cell));
+    cells_.resize(start);
+}
+
 Table::Cell Table::add_text(std::string_view text) { return store(arena_, text); }
 
 void Table::reserve_text(std::size_t bytes) { reserve_huge(arena_, arena_.size() + bytes); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,14 @@ public:
     /// `arena` becomes the table's text and `append_arena_row` indexes into it.
     void adopt_arena(std::string arena);
     void append_arena_row(std::span<const Cell> cells);
+    /// Builds a row of the adopted arena one cell at a time in the index itself, so a
+    /// reader needs no list of its own: `add_arena_cell` adds to the row under way,
+    /// `open_row` shows its cells, and `close_row` keeps the row or drops it.
+    void add_arena_cell(Cell cell) { cells_.push_back(cell); }
+    std::span<const Cell> open_row() const {
+        return std::span<const Cell>(cells_).subspan(row_starts_.back());
+    }
+    void close_row(bool keep);
     /// Copies `text` to the end of the arena and returns its cell, for rows built
     /// with `append_arena_row`. One cell may stand in any number of rows.
     Cell add_text(std::string_view text);
@@ -67,9 +76,79 @@ public:
     bool operator==(const Table& other) const;
 
 private:
+    friend class CellViews;
+
     std::string arena_;
     std::vector<Cell> cells_;
     std::vector<std::size_t> row_starts_{0};
+};
+
+/// The cells of one row as views into a text, made as they are read, so that looking
+/// at a row costs no copy of its cell index.
+class CellViews {
+public:
+    CellViews(const char* text, std::span<const Table::Cell> cells) : text_(text), cells_(cells) {}
+    /// The row under way of a table built with Table::add_arena_cell.
+    explicit CellViews(const Table& table) : CellViews(table.arena_.data(), table.open_row()) {}
+
+    std::size_t size() const { return cells_.size(); }
+    bool empty() const { return cells_.empty(); }
+    std::string_view operator[](std::size_t i) const {
+        return {text_ + cells_[i].offset, cells_[i].length};
+    }
+
+    class iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        iterator() = default;
+        iterator(const CellViews* row, std::size_t i) : row_(row), i_(i) {}
+        std::string_view operator*() const { return (*row_)[i_]; }
+        std::string_view operator[](difference_type n) const {
+            return (*row_)[i_ + static_cast<std::size_t>(n)];
+        }
+        iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        iterator operator++(int) { return {row_, i_++}; }
+        iterator& operator--() {
+            --i_;
+            return *this;
+        }
+        iterator operator--(int) { return {row_, i_--}; }
+        iterator& operator+=(difference_type n) {
+            i_ += static_cast<std::size_t>(n);
+            return *this;
+        }
+        iterator& operator-=(difference_type n) {
+            i_ -= static_cast<std::size_t>(n);
+            return *this;
+        }
+        friend iterator operator+(iterator it, difference_type n) { return it += n; }
+        friend iterator operator+(difference_type n, iterator it) { return it += n; }
+        friend iterator operator-(iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const iterator& a, const iterator& b) {
+            return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
+        friend auto operator<=>(const iterator& a, const iterator& b) { return a.i_ <=> b.i_; }
+
+    private:
+        const CellViews* row_ = nullptr;
+        std::size_t i_ = 0;
+    };
+
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, cells_.size()}; }
+
+private:
+    const char* text_;
+    std::span<const Table::Cell> cells_;
 };
 
 }  // namespace moricca::datasets

@@ -59,10 +59,16 @@ const SymbolTable& kamoku_symbols_default() {
 }
 
 ShopColumns::ShopColumns(const std::vector<std::string>& headers,
-                         const std::vector<std::string>& shop_keywords) {
+                         const std::vector<std::string>& shop_keywords)
+    : rank_(headers.size(), NOT_TRIED) {
+    // A column that matches several keywords is tried at its first place; trying it
+    // again later would find the same empty cell.
     for (const auto& keyword : shop_keywords)
         for (std::size_t i = 0; i < headers.size(); ++i)
-            if (headers[i].find(keyword) != std::string::npos) candidates_.push_back(i);
+            if (rank_[i] == NOT_TRIED && headers[i].find(keyword) != std::string::npos) {
+                rank_[i] = candidates_.size();
+                candidates_.push_back(i);
+            }
 }
 
 namespace {
@@ -78,10 +84,23 @@ std::string_view first_visible_cell(const datasets::Table& data, std::size_t row
 
 std::string_view ShopColumns::shop_name(const datasets::Table& data, std::size_t row) const {
     std::size_t cells = data.cell_count(row);
-    for (std::size_t column : candidates_) {
-        if (column >= cells) continue;
-        std::string_view cell = data.cell(row, column);
-        if (!cell.empty()) return cell;
+    if (cells < candidates_.size()) {
+        // A short row under a wide header: the row's own cells are fewer than the
+        // columns to try, so look at those and take the one tried first.
+        std::size_t best = NOT_TRIED;
+        std::size_t column = 0;
+        for (std::size_t c = 0; c < cells && c < rank_.size(); ++c)
+            if (rank_[c] < best && !data.cell(row, c).empty()) {
+                best = rank_[c];
+                column = c;
+            }
+        if (best != NOT_TRIED) return data.cell(row, column);
+    } else {
+        for (std::size_t c : candidates_) {
+            if (c >= cells) continue;
+            std::string_view cell = data.cell(row, c);
+            if (!cell.empty()) return cell;
+        }
     }
     return first_visible_cell(data, row);
 }

@@ -23,7 +23,8 @@ std::string_view get_shop_name_from_row(const datasets::Table& data, std::size_t
                                         const std::vector<std::string>& shop_keywords);
 
 /// The same choice as get_shop_name_from_row, with the header/keyword work done once
-/// for a whole table: the candidate columns in the order they are tried.
+/// for a whole table. A row costs time in proportion to its own length, however many
+/// columns the header names with a keyword.
 class ShopColumns {
 public:
     ShopColumns(const std::vector<std::string>& headers,
@@ -31,7 +32,11 @@ public:
     std::string_view shop_name(const datasets::Table& data, std::size_t row) const;
 
 private:
+    /// The columns whose heading holds a keyword, each once, in the order they are tried.
     std::vector<std::size_t> candidates_;
+    /// Column → its place in `candidates_`, or NOT_TRIED.
+    std::vector<std::size_t> rank_;
+    static constexpr std::size_t NOT_TRIED = static_cast<std::size_t>(-1);
 };
 
 /// The shop name as it is compared: without U+0020, U+3000, "{" and TAB.

@@ -1,6 +1,7 @@
 #include "rules/rule_file.hpp"
 
 #include "text/files.hpp"
+#include "text/json.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::rules {
@@ -95,6 +96,19 @@ std::string read_rule_text(const std::filesystem::path& path) {
         }
     }
     return out;
+}
+
+nlohmann::ordered_json rule_set_json(const RuleSet& rules) {
+    // The accounts are distinct, so each is added as a new member.
+    text::JsonBuilder builder;
+    builder.start_object();
+    for (const auto& [account, patterns] : rules) {
+        std::string key = account;
+        builder.key(key);
+        builder.value(patterns);
+    }
+    builder.end_object();
+    return builder.take();
 }
 
 std::size_t pattern_count(const RuleSet& rules) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@ std::string read_rule_text(const std::filesystem::path& path);
 
 /// Total number of patterns over all accounts, duplicates counted.
 std::size_t pattern_count(const RuleSet& rules);
+
+/// The rule set as one JSON object: account → list of its patterns, in rule-set order.
+/// Built member by member without searching the earlier ones (nlohmann's own insert
+/// does), so a rule book of 100,000 accounts takes a moment, not minutes.
+nlohmann::ordered_json rule_set_json(const RuleSet& rules);
 
 /// Cuts `text` at every ASCII ":", strips each piece and appends the non-empty
 /// pieces to `patterns` in order.

@@ -137,6 +137,12 @@ std::string_view first_code_points(std::string_view s, std::size_t count) {
     return s.substr(0, std::min(pos, s.size()));
 }
 
+std::string shorten(std::string_view s, std::size_t count) {
+    std::string_view head = first_code_points(s, count);
+    if (head.size() == s.size()) return std::string(s);
+    return std::string(head) + "…(省略)";
+}
+
 std::size_t code_point_count(std::string_view s) {
     std::size_t n = 0;
     for (unsigned char c : s)

@@ -81,6 +81,14 @@ int digit_value(char32_t c);
 /// The first `count` code points of `s` (all of it when shorter).
 std::string_view first_code_points(std::string_view s, std::size_t count);
 
+/// The longest text from outside (a reply, a library's message, a name read from a
+/// file) that the status line or a message box shows, in code points.
+inline constexpr std::size_t MAX_SHOWN_CODE_POINTS = 2000;
+
+/// `s` whole when it has at most `count` code points, else its first `count` code
+/// points followed by "…(省略)".
+std::string shorten(std::string_view s, std::size_t count = MAX_SHOWN_CODE_POINTS);
+
 /// Number of code points in valid UTF-8.
 std::size_t code_point_count(std::string_view s);
 

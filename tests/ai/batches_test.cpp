@@ -6,6 +6,7 @@
 
 #include "ai/client.hpp"
 #include "ai/http_client.hpp"
+#include "ai/reply.hpp"
 #include "support/fake_service.hpp"
 
 namespace moricca::ai {
@@ -82,7 +83,7 @@ TEST_F(BatchRequestTest, AFailedBatchKeepsTheOthers) {
     EXPECT_TRUE(outcomes[1].failure);
     EXPECT_FALSE(outcomes[2].failure);
     // A shop named again keeps its first place and takes the later answer.
-    EXPECT_EQ(merge_classifications(outcomes).dump(), R"({"店1":"会議費","店3":"雑費"})");
+    EXPECT_EQ(merge_classifications(outcomes).object.dump(), R"({"店1":"会議費","店3":"雑費"})");
 }
 
 TEST_F(BatchRequestTest, CancelStopsBeforeTheNextBatch) {
@@ -136,6 +137,23 @@ TEST(BatchFailureReport, NamesEachFailedBatchAndHidesKeys) {
               "AI分類に失敗しました: 2/5回目: E2\n\n生の応答:\n...\n\n"
               "AI分類に失敗しました: 3/5回目: E3\n\n生の応答:\n...\n\n"
               "(ほか2回分の失敗は省略しました)");
+}
+
+// The merged answer keeps the keys of every batch, so a review row that shows one
+// is still hidden and never appended.
+TEST(MergeClassifications, KeepsTheKeysThatRowsMustHide) {
+    std::vector<ClassificationOutcome> outcomes(2);
+    outcomes[0].classifications.object = nlohmann::ordered_json::parse(R"({"店sk-A":"食費"})");
+    outcomes[0].classifications.secrets = {"sk-A"};
+    outcomes[1].classifications.object = nlohmann::ordered_json::parse(R"({"店":"雑費"})");
+    outcomes[1].classifications.secrets = {"sk-A"};
+    Classifications merged = merge_classifications(outcomes);
+    EXPECT_EQ(merged.secrets, std::vector<std::string>{"sk-A"});
+    ReviewRows rows = build_review_rows(merged);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].shop.find("sk-A"), std::string::npos);
+    EXPECT_FALSE(rows[0].enabled);
+    EXPECT_TRUE(rows[1].enabled);
 }
 
 }  // namespace

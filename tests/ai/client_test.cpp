@@ -286,6 +286,31 @@ TEST_F(ClientTest, LongRepliesQuotedInFailuresAreCut) {
     EXPECT_TRUE(text.ends_with("…(省略)")) << text.substr(text.size() - 40);
 }
 
+// A reply nested 100,000 levels deep (about 200 KB) is refused in words; quoting it
+// or its parts recursed once per level and overflowed the stack.
+TEST_F(ClientTest, DeeplyNestedRepliesFailInWords) {
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    for (const std::string& body :
+         {deep, R"({"candidates":[],"x":)" + deep + "}", R"({"error":{"message":)" + deep + "}}"}) {
+        SCOPED_TRACE(body.substr(0, 30));
+        service().reply(FakeReply(body));
+        EXPECT_EQ(failure_of([&] { gemini(); }), "JSONの入れ子が深すぎます (256段まで)");
+        EXPECT_EQ(failure_of([&] { openai(); }), "JSONの入れ子が深すぎます (256段まで)");
+    }
+}
+
+// The service's own message is quoted in the failure text; a huge one is cut, after
+// the keys in it are hidden, so that the cut cannot leave the start of a key.
+TEST_F(ClientTest, LongErrorMessagesAreCutAfterHidingKeys) {
+    const std::string message = std::string(1950, 'x') + GEMINI_KEY + std::string(3 << 20, 'y');
+    service().reply(FakeReply(R"({"error":{"message":")" + message + "\"}}"));
+    for (const std::string& text : {failure_of([&] { gemini(); }), failure_of([&] { openai(); })}) {
+        EXPECT_LT(text.size(), 2200u);
+        EXPECT_NE(text.find("x***yyyy"), std::string::npos);
+        EXPECT_TRUE(text.ends_with("yyyy…(省略)")) << text.substr(text.size() - 40);
+    }
+}
+
 TEST_F(ClientTest, CertificateIsVerified) {
     service().reply(FakeReply(gemini_reply("x")));
     ClientOptions system_store = options();

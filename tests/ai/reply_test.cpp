@@ -8,6 +8,7 @@
 
 #include "ai/client.hpp"
 #include "rules/rule_file.hpp"
+#include "text/json.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::ai {
@@ -133,6 +134,21 @@ TEST(ParseClassifications, SyntaxErrorIsTheReadersErrorWithItsPosition) {
     }
 }
 
+// A value nested deeper than the reader accepts is refused before anything walks it:
+// turning it into the review row's text recursed once per level.
+TEST(ParseClassifications, DeepAnswersAreRefusedAndShallowOnesShown) {
+    auto fenced = [](std::size_t levels) {
+        return "```json\n{\"店\": " + std::string(levels, '[') + std::string(levels, ']') +
+               "}\n```";
+    };
+    EXPECT_THROW(parse_classifications(fenced(100'000)), text::JsonDepthError);
+    EXPECT_THROW(parse_classifications(fenced(text::MAX_JSON_DEPTH)), text::JsonDepthError);
+    ReviewRows rows = build_review_rows(parse_classifications(fenced(text::MAX_JSON_DEPTH - 1)));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].enabled);
+    EXPECT_EQ(rows[0].account.size(), 2 * (text::MAX_JSON_DEPTH - 1));
+}
+
 TEST(RawExcerpt, FirstFiveHundredCodePointsThenDots) {
     EXPECT_EQ(raw_excerpt(""), "...");
     EXPECT_EQ(raw_excerpt("12345678901234567890"), "12345678901234567890...");
@@ -226,6 +242,41 @@ TEST(BuildReviewRows, TextValuesTickedOthersDisabledWithReason) {
     for (std::size_t i = 6; i < 9; ++i) {
         EXPECT_FALSE(rows[i].ticked || rows[i].enabled);
         EXPECT_TRUE(rows[i].account_is_text);
+    }
+}
+
+TEST(BuildReviewRows, PairsHoldingAKeyAreHiddenAndDisabled) {
+    const std::string key = "sk-key/42";
+    struct Case {
+        std::string shop;
+        Json value;
+        std::string shop_shown;
+        std::string account_shown;
+        bool account_is_text;
+    };
+    const std::vector<Case> cases = {
+        {"店 " + key, "食費", "店 ***", "食費", true},
+        {"店", "食費 " + key, "店", "食費 ***", true},
+        // The key as a web address or a JSON text would carry it.
+        {"店 sk-key%2F42", "食費", "店 ***", "食費", true},
+        {"店", Json::array({key}), "店", "[\"***\"]", false},
+        {"店", Json::object({{key, 1}}), "店", "{\"***\":1}", false},
+        // Pairs the rule file could not hold anyway still lose the key.
+        {"改行\n" + key, "食費", "改行\n***", "食費", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shop);
+        Json classifications = Json::object();
+        classifications[c.shop] = c.value;
+        classifications["普通の店"] = "雑費";
+        ReviewRows rows = build_review_rows(Classifications{classifications, {"", key}});
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].shop, c.shop_shown);
+        EXPECT_EQ(rows[0].account, c.account_shown);
+        EXPECT_EQ(rows[0].account_is_text, c.account_is_text);
+        EXPECT_FALSE(rows[0].ticked || rows[0].enabled);
+        EXPECT_EQ(rows[0].reason, "追加されません: APIキーが含まれています");
+        EXPECT_TRUE(rows[1].ticked && rows[1].enabled);
     }
 }
 

@@ -309,6 +309,37 @@ TEST_F(AiCommandTest, ValuesThatAreNotTextCannotBeApproved) {
     EXPECT_TRUE(rows[2].enabled && rows[2].ticked);
 }
 
+// A pair in which the model repeated a key is shown with the key hidden and can never
+// be approved, so the key cannot end up in the rule file.
+TEST_F(AiCommandTest, PairsHoldingAKeyAreHiddenAndCannotBeApproved) {
+    service().reply(FakeReply(gemini_reply("{\"レストラン " + GEMINI_KEY +
+                                           "\": \"食費\", \"居酒屋 たぬき亭\": \"雑費 " +
+                                           OPENAI_KEY + "\", \"ABC\": \"雑費\"}")));
+    run_answering_yes();
+    const ai::ReviewRows& rows = dialogs().review_rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].shop, "レストラン ***");
+    EXPECT_EQ(rows[1].account, "雑費 ***");
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_FALSE(rows[i].enabled || rows[i].ticked);
+        EXPECT_EQ(rows[i].reason, "追加されません: APIキーが含まれています");
+    }
+    EXPECT_TRUE(rows[2].enabled && rows[2].ticked);
+    for (const auto& row : rows) {
+        EXPECT_EQ((row.shop + row.account).find(GEMINI_KEY), std::string::npos);
+        EXPECT_EQ((row.shop + row.account).find(OPENAI_KEY), std::string::npos);
+    }
+}
+
+// A service message of megabytes reaches neither the status line nor the box whole.
+TEST_F(AiCommandTest, HugeServiceMessageIsCutInTheReport) {
+    service().reply(FakeReply(R"({"error":{"message":")" + std::string(3 << 20, 'm') + "\"}}"));
+    run_answering_yes();
+    const std::string error = "AIからの応答が不正です: " + std::string(1986, 'm') + "…(省略)";
+    ASSERT_EQ(text::code_point_count("AIからの応答が不正です: " + std::string(1986, 'm')), 2000u);
+    expect_failure_report(error, "");
+}
+
 TEST_F(AiCommandTest, ApprovingNothingWarnsAndWritesNothing) {
     service().reply(FakeReply(gemini_reply("{}")));
     run_answering_yes();

@@ -123,6 +123,24 @@ TEST_F(ProjectFixture, OpenWithoutDatasetsGivesEmptyProject) {
     EXPECT_EQ(h.app.window_title(), "Moricca - empty.json");
 }
 
+// Opening some other JSON file by mistake must not make it the project that the next
+// save overwrites without a question.
+TEST_F(ProjectFixture, OtherJsonFileIsRefusedAndNeverOverwritten) {
+    const std::string settings = R"({"theme": "dark"})";
+    auto path = dir.write("settings.json", settings);
+    h.dialogs.open_answers.push_back(path);
+    h.commands.open_project();
+    ASSERT_EQ(h.dialogs.messages.size(), 1u);
+    EXPECT_EQ(h.dialogs.messages[0].text,
+              "プロジェクトの読み込みに失敗: プロジェクトファイルではありません (\"datasets\" も "
+              "\"version\" もありません)");
+
+    h.dialogs.save_answers.push_back(std::nullopt);
+    h.commands.save_project();
+    EXPECT_EQ(h.dialogs.file_requests.back().title, "プロジェクトを保存");
+    EXPECT_EQ(slurp(path), settings);
+}
+
 TEST_F(ProjectFixture, OpenOfDatasetWithEmptyNameDoesNotKeepOldSheet) {
     h.dialogs.open_answers.push_back(
         dir.write("blank.moricca", R"({"datasets": {"": {"headers": [], "data": []}}})"));
@@ -153,6 +171,8 @@ TEST_F(ProjectFixture, FailedOpenChangesNothing) {
         {"bad UTF-8", std::string("{\"datasets\": {\"\x82\xa0\": {}}}")},
         {"datasets not an object", std::string("{\"datasets\": [1]}")},
         {"record without data", std::string("{\"datasets\": {\"a\": {\"headers\": []}}}")},
+        {"empty object", std::string("{}")},
+        {"other JSON file", std::string("{\"theme\": \"dark\", \"recent\": []}")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

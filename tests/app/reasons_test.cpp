@@ -11,6 +11,7 @@
 #include "datasets/csv_reader.hpp"
 #include "datasets/project_file.hpp"
 #include "text/files.hpp"
+#include "text/json.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::app {
@@ -43,10 +44,13 @@ TEST(Reason, CoreFailuresReadInJapanese) {
         {as_ptr(datasets::CsvError(131072)), "131072文字を超える長さのセルがあります"},
         {as_ptr(datasets::ProjectError(Problem::top_not_object)),
          "プロジェクトファイルの形式ではありません (全体がJSONオブジェクトではありません)"},
+        {as_ptr(datasets::ProjectError(Problem::not_a_project)),
+         "プロジェクトファイルではありません (\"datasets\" も \"version\" もありません)"},
         {as_ptr(datasets::ProjectError(Problem::headers_missing, "明細")),
          "データセット「明細」に \"headers\" がありません"},
         {as_ptr(datasets::ProjectError(Problem::syntax, {}, {}, 12)),
          "JSONとして読めません (先頭から12バイト目)"},
+        {as_ptr(text::JsonDepthError(256)), "JSONの入れ子が深すぎます (256段まで)"},
         {as_ptr(ai::HttpError(401, "https://h/p")),
          "HTTP 401: 認証に失敗しました。APIキーを確認してください (https://h/p)"},
         {as_ptr(ai::HttpError(418, "https://h/p")),
@@ -61,6 +65,25 @@ TEST(Reason, CoreFailuresReadInJapanese) {
         {as_ptr(42), "不明なエラー"},
     };
     for (const Case& c : cases) EXPECT_EQ(reason(c.failure), c.expected);
+}
+
+// Names and messages from outside can be megabytes long; the reason shows a bounded
+// start of them.
+TEST(Reason, LongTextsFromOutsideAreCut) {
+    const std::string huge(3 << 20, 'n');
+    const std::vector<std::exception_ptr> failures = {
+        std::make_exception_ptr(datasets::ProjectError(Problem::headers_missing, huge)),
+        std::make_exception_ptr(datasets::ProjectError(Problem::nested_too_deeply, "a", huge)),
+        std::make_exception_ptr(ai::HttpError(huge)),
+        std::make_exception_ptr(ai::AiError("AIからの応答が不正です: " + huge)),
+        std::make_exception_ptr(std::runtime_error(huge)),
+        std::make_exception_ptr(FileError(FileError::Kind::system, "/d/" + huge, ENOENT)),
+    };
+    for (const auto& failure : failures) {
+        std::string text = reason(failure);
+        EXPECT_LE(text::code_point_count(text), text::MAX_SHOWN_CODE_POINTS + 5);
+        EXPECT_TRUE(text.ends_with("nnn…(省略)")) << text.substr(0, 60);
+    }
 }
 
 // The reader's own message quotes what it read (here a key); the user's text never does.

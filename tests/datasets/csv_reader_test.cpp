@@ -75,6 +75,35 @@ TEST(CsvFilter, SeesEveryRowWithItsPositionAndKeepsWhatItChooses) {
     EXPECT_EQ(rows_of(table), (Rows{{"x\"y", "1"}, {"", ""}}));
 }
 
+TEST(CsvFilter, TheFirstRowCanGoToAHeaderListInstead) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> header;
+        Rows rows;
+    };
+    const std::vector<Case> cases = {
+        {"h1,\"h,2\"\na\n\nb,c", {"h1", "h,2"}, {{"a"}, {}, {"b", "c"}}},
+        {"\"multi\nline\",x\n1", {"multi\nline", "x"}, {{"1"}}},
+        {"\n1", {}, {{"1"}}},
+        {"only,header", {"only", "header"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> header = {"old"};
+        std::vector<std::size_t> seen;
+        Table table = read_csv(
+            c.text,
+            [&](std::size_t index, const auto&) {
+                seen.push_back(index);
+                return true;
+            },
+            &header);
+        EXPECT_EQ(header, c.header) << c.text;
+        EXPECT_EQ(rows_of(table), c.rows) << c.text;
+        EXPECT_EQ(seen.size(), c.rows.size());
+        EXPECT_TRUE(seen.empty() || seen.front() == 1u);
+    }
+}
+
 TEST(CsvLimit, CellsUpToTheLimitInCharactersAreRead) {
     std::string longest(MAX_CELL_CHARS, 'x');
     EXPECT_EQ(read_csv("a," + longest + "\nb").cell(0, 1), longest);

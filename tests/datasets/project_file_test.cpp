@@ -289,9 +289,25 @@ TEST(ProjectFile, ForeignDocumentsKeepTheirMembers) {
 }
 
 TEST(ProjectFile, AbsentDatasetsGiveEmptyStore) {
-    for (const char* text : {"{}", R"({"version":"0.1"})", R"({"datasets":{}})", " {\n}\n"}) {
+    for (const char* text : {R"({"version":"0.1"})", R"({"datasets":{}})",
+                             R"({"saved_at":"x","version":7})", R"({"version":"1.4-keywords"})"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(read_project_text(text).empty());
+    }
+}
+
+// Any other JSON object (a settings file, an empty object) is not taken for an empty
+// project, which the next save would overwrite.
+TEST(ProjectFile, ObjectsWithNeitherDatasetsNorVersionAreRefused) {
+    for (const char* text : {"{}", " {\n}\n", R"({"name":"x","list":[1,{"datasets":{}}]})",
+                             R"({"Datasets":{},"versions":"1.4-keywords"})"}) {
+        SCOPED_TRACE(text);
+        try {
+            read_project_text(text);
+            ADD_FAILURE() << "read";
+        } catch (const ProjectError& e) {
+            EXPECT_EQ(e.problem(), ProjectError::Problem::not_a_project);
+        }
     }
 }
 
@@ -323,6 +339,37 @@ TEST(ProjectFile, DuplicateKeysKeepFirstPlaceWithLaterValue) {
     EXPECT_EQ(a->created, "c");
     EXPECT_FALSE(a->extra.contains("created"));
     EXPECT_EQ(a->member_order, (std::vector<std::string>{"headers", "data", "created"}));
+}
+
+// Records of many members and stores of many datasets (with repeated keys, and
+// members whose later text value makes them built-in) read and write as the
+// library's own reader and layout would have them.
+TEST(ProjectFile, WideRecordsAndManyDatasetsKeepEveryMemberInPlace) {
+    std::string members;
+    for (int i = 0; i < 40'000; ++i)
+        members += ",\"m" + std::to_string(i) + "\":" + std::to_string(i);
+    for (int i = 0; i < 40'000; i += 997) members += ",\"m" + std::to_string(i) + "\":[\"again\"]";
+    members += R"(,"created":1,"hash":{"x":1},"created":"c")";
+    std::string datasets;
+    for (int i = 0; i < 30'000; ++i)
+        datasets += ",\"d" + std::to_string(i % 20'000) + "\":{\"headers\":[\"" +
+                    std::to_string(i) + "\"],\"data\":[]}";
+    const std::string text = R"({"datasets":{"wide":{"headers":[],"data":[])" + members + "}" +
+                             datasets + R"(},"version":"1.4-keywords","saved_at":"S"})";
+
+    Store store = read_project_text(text);
+    nlohmann::ordered_json reference = nlohmann::ordered_json::parse(text);
+    ASSERT_EQ(store.size(), reference["datasets"].size());
+    std::size_t i = 0;
+    for (const auto& [name, value] : reference["datasets"].items()) {
+        ASSERT_EQ(store.names()[i++], name);
+        ASSERT_NE(store.find(name), nullptr);
+    }
+    const Dataset* wide = store.find("wide");
+    EXPECT_EQ(wide->created, "c");
+    EXPECT_EQ(wide->extra["m997"], nlohmann::ordered_json::array({"again"}));
+    EXPECT_EQ(store.find("d5")->headers, std::vector<std::string>{"20005"});
+    EXPECT_EQ(project_file_text(store, "S"), reference_layout(text));
 }
 
 TEST(ProjectFile, SkippedBadValuesDoNotDisturbTheRest) {
@@ -403,7 +450,7 @@ TEST(ProjectFile, Refusals) {
 
 TEST(ProjectFile, DeepValuesOutsideRecordsAreSkipped) {
     std::string deep = std::string(5000, '[') + std::string(5000, ']');
-    EXPECT_TRUE(read_project_text("{\"other\":" + deep + "}").empty());
+    EXPECT_TRUE(read_project_text("{\"version\":\"1.4-keywords\",\"other\":" + deep + "}").empty());
 }
 
 TEST(ProjectFile, ReadRefusalsFromFiles) {

@@ -1,8 +1,13 @@
 #include "datasets/statement_reader.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -15,6 +20,7 @@
 using moricca::datasets::CsvError;
 using moricca::datasets::Encoding;
 using moricca::datasets::encoding_name;
+using moricca::datasets::OverlongCellWatch;
 using moricca::datasets::read_statement;
 using moricca::datasets::read_statement_file;
 using moricca::datasets::Table;
@@ -179,6 +185,125 @@ TEST(StatementReader, BinaryJunkNeverCrashes) {
         } catch (const CsvError&) {
         }
     }
+}
+
+TEST(OverlongCellWatch, FindsRunsWithoutSeparatorsLongerThanTheLimit) {
+    const std::size_t limit = OverlongCellWatch::MAX_RUN_BYTES;
+    const std::string x(limit, 'x');
+    struct Case {
+        std::string what;
+        std::string bytes;
+        bool overlong;
+    };
+    std::vector<Case> cases = {
+        {"run at the limit", x, false},
+        {"run past the limit", x + "x", true},
+        {"NUL bytes", std::string(limit + 1, '\0'), true},
+        {"after other rows", "a,b\r\n\"c\"\n" + x + "y", true},
+        {"two runs at the limit", x + "\n" + x, false},
+        {"bytes of any value", std::string(limit / 2, '\xff') + std::string(limit / 2 + 1, '\x82'),
+         true},
+    };
+    for (char separator : {'\n', '\r', ',', '"', '\x1b', '\x0e', '\x0f'})
+        cases.push_back({"broken by byte " + std::to_string(int(separator)),
+                         x.substr(0, limit / 2) + separator + x.substr(0, limit / 2 + 2), false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OverlongCellWatch().overlong(c.bytes), c.overlong);
+        // Fed as a file read delivers it: ever longer prefixes of the same bytes.
+        OverlongCellWatch watch;
+        bool seen = false;
+        for (std::size_t size = 0; size < c.bytes.size() && !seen; size += 4099)
+            seen = watch.overlong(std::string_view(c.bytes).substr(0, size));
+        seen = seen || watch.overlong(c.bytes);
+        EXPECT_EQ(seen, c.overlong);
+    }
+}
+
+// Whatever encoding reads a statement, a run the watch finds makes the reader refuse it.
+TEST(OverlongCellWatch, AgreesWithTheReader) {
+    const std::size_t limit = OverlongCellWatch::MAX_RUN_BYTES;
+    std::vector<std::string> runs = {std::string(limit + 1, 'x')};
+    std::string kana;
+    while (kana.size() <= limit) kana += "\x82\xa0";  // あ in Shift_JIS
+    runs.push_back(kana);
+    std::string euc;
+    while (euc.size() <= limit) euc += "\x8f\xa2\xb7";  // JIS X 0212 in EUC-JP
+    runs.push_back(euc);
+    for (const std::string& run : runs) {
+        for (const std::string& bytes :
+             {"h\n" + run, "\"" + run, "h,\"a\"" + run + "\n1", "\xef\xbb\xbf" + run}) {
+            ASSERT_TRUE(OverlongCellWatch().overlong(bytes));
+            try {
+                auto statement = read_statement(bytes);
+                EXPECT_FALSE(statement) << "read as " << encoding_name(statement->encoding);
+            } catch (const CsvError&) {
+            }
+        }
+    }
+}
+
+// The memory this process holds now, in KiB (its peak may lie far above).
+long resident_kib() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Peak memory of reading `bytes` in a child process, beyond what the test holds.
+long extra_peak_kib(const std::string& bytes) {
+    long before = resident_kib();
+    pid_t child = fork();
+    if (child == 0) {
+        auto statement = read_statement(bytes);
+        _exit(statement ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return -1;
+    return usage.ru_maxrss - before;
+}
+
+// A 2 GB file without a line break (here a sparse one, all NUL bytes) is refused
+// after its first megabytes instead of being read whole.
+TEST(StatementFile, AnOverlongCellStopsTheRead) {
+    TempDir dir;
+    auto path = dir / "sparse.csv";
+    { std::ofstream(path) << ""; }
+    std::filesystem::resize_file(path, std::size_t{2} << 30);
+
+    // Read in a child, whose peak memory is its own.
+    long before = resident_kib();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            (void)moricca::datasets::read_statement_bytes(path);
+        } catch (const CsvError&) {
+            _exit(0);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(usage.ru_maxrss, before + 256 * 1024) << "KiB";
+}
+
+// A line of commas is one cell per byte: its cells cost the index (16 bytes a cell)
+// and nothing more, whether the line is a row or the header.
+TEST(StatementReader, CommaDenseLinesCostTheIndexAndNoMore) {
+    const std::size_t commas = 10'000'000;
+    const long mib = 1024;
+    long row = extra_peak_kib("h\n1" + std::string(commas, ',') + "\n");
+    EXPECT_GE(row, 0);
+    EXPECT_LT(row, 18 * 10 * mib + 32 * mib);
+    long header = extra_peak_kib(std::string(commas, ',') + "\nx\n");
+    EXPECT_GE(header, 0);
+    EXPECT_LT(header, 34 * 10 * mib + 32 * mib);
 }
 
 TEST(StatementFile, ReadsFromDisk) {

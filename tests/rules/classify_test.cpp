@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "rules/rule_file.hpp"
 
 using moricca::datasets::Table;
@@ -90,6 +92,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "摘"},
         ShopCase{"keywords_compare_exactly", {"ﾃｷﾖｳ", "x"}, {"a", "b"}, {"摘要"}, "a"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Headers with many keyword columns over rows shorter and longer than the header,
+// with empty cells: the one-pass choice is always the plain choice.
+TEST(ShopColumns, AgreesWithThePlainChoiceOnRaggedRows) {
+    std::mt19937 random(2024);
+    const std::vector<std::string> names = {"日付", "摘要",   "店名", "ご利用店名", "金額",
+                                            "内容", "取引先", "",     "摘要2"};
+    const std::vector<std::string> keywords = {"店名", "摘要", "内容", "取引先", "摘要"};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> headers(random() % 12);
+        for (auto& h : headers) h = names[random() % names.size()];
+        std::vector<std::vector<std::string>> rows(20);
+        for (auto& row : rows) {
+            row.resize(random() % (headers.size() + 4));
+            for (auto& cell : row) cell = random() % 3 == 0 ? "" : std::to_string(random() % 100);
+        }
+        Table data(rows);
+        moricca::rules::ShopColumns columns(headers, keywords);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            ASSERT_EQ(columns.shop_name(data, r),
+                      get_shop_name_from_row(data, r, headers, keywords))
+                << "round " << round << ", row " << r;
+    }
+}
 
 // --- classification ---------------------------------------------------------------
 

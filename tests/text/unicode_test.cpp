@@ -52,6 +52,18 @@ TEST(CodePoints, FirstCodePointsCountsCharactersNotBytes) {
     EXPECT_EQ(code_point_count("a日😀"), 3u);
 }
 
+TEST(CodePoints, ShortenCutsLongTextsAndSaysSo) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"日本語", "日本語"},
+        {"日本語テ", "日本語…(省略)"},
+        {"ab😀c", "ab😀…(省略)"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(shorten(in, 3), out) << in;
+    std::string long_text(3 << 20, 'x');
+    EXPECT_EQ(shorten(long_text), std::string(MAX_SHOWN_CODE_POINTS, 'x') + "…(省略)");
+}
+
 TEST(Lower, FullMappingWithoutLocale) {
     EXPECT_EQ(to_lower("A.CSV"), "a.csv");
     EXPECT_EQ(to_lower("Ａ"), "ａ");

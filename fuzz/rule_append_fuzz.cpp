@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ai/reply.hpp"
 #include "ai/rule_append.hpp"
 #include "fuzz_support.hpp"
 #include "rules/rule_file.hpp"

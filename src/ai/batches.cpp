@@ -61,8 +61,9 @@ std::vector<ClassificationOutcome> request_batches(
 nlohmann::ordered_json merge_classifications(const std::vector<ClassificationOutcome>& outcomes) {
     nlohmann::ordered_json merged = nlohmann::ordered_json::object();
     for (const auto& outcome : outcomes) {
-        if (outcome.failure || !outcome.classifications.is_object()) continue;
-        for (const auto& [shop, account] : outcome.classifications.items()) merged[shop] = account;
+        if (outcome.failure || !outcome.classifications.object.is_object()) continue;
+        for (const auto& [shop, account] : outcome.classifications.object.items())
+            merged[shop] = account;
     }
     return merged;
 }

@@ -2,10 +2,15 @@
 
 #include <openssl/evp.h>
 
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include "text/unicode.hpp"
 
@@ -95,6 +100,14 @@ public:
                         unit(c);
                         break;
                 }
+                continue;
+            }
+            // Japanese text is almost all three-byte characters below U+10000; they
+            // are turned into \uXXXX here without the general decoder's call.
+            if (end - p >= 3 && c >= 0xE1 && c <= 0xEF && c != 0xED && (p[1] & 0xC0) == 0x80 &&
+                (p[2] & 0xC0) == 0x80) {
+                unit((char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+                p += 3;
                 continue;
             }
             // Malformed UTF-8 (which a decoded statement never holds) counts as U+FFFD
@@ -196,6 +209,132 @@ struct Md5Flush {
     }
 };
 
+// Writes rows handed over as cell views and digests them, on a thread of its own: the
+// reader copies each row's views into a block and goes on reading while full blocks
+// are written out here. A few blocks go round, so the memory is taken once; a row
+// longer than a block continues in the next one.
+class RowThread {
+public:
+    RowThread(Writer<Md5Flush>& writer, bool& first_row) : writer_(writer), first_row_(first_row) {
+        for (auto& block : blocks_) {
+            block.cells.reserve(BLOCK_CELLS);
+            free_.push_back(&block);
+        }
+        filling_ = take_free();
+        thread_ = std::thread([this] { run(); });
+    }
+    ~RowThread() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    RowThread(const RowThread&) = delete;
+    RowThread& operator=(const RowThread&) = delete;
+
+    template <class Cells>
+    void add(const Cells& cells) {
+        filling_->row_starts.push_back(filling_->cells.size());
+        for (std::string_view cell : cells) {
+            if (filling_->cells.size() == BLOCK_CELLS) hand_over();
+            filling_->cells.push_back(cell);
+        }
+    }
+
+    /// Writes what is left and waits until every row is written; ends the open row.
+    void finish() {
+        hand_over();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return full_.empty() && !writing_; });
+        if (in_row_) writer_.raw("]");
+        in_row_ = false;
+    }
+
+private:
+    static constexpr std::size_t BLOCK_CELLS = std::size_t{1} << 16;
+    struct Block {
+        std::vector<std::string_view> cells;
+        /// Where each row that begins in this block begins in `cells`.
+        std::vector<std::size_t> row_starts;
+    };
+
+    Block* take_free() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !free_.empty(); });
+        Block* block = free_.back();
+        free_.pop_back();
+        return block;
+    }
+
+    void hand_over() {
+        {
+            std::lock_guard lock(mutex_);
+            full_.push_back(filling_);
+        }
+        changed_.notify_all();
+        filling_ = take_free();
+    }
+
+    // The rows of one block, as write_row writes them; a row is closed when the next
+    // one begins, so one may run on from block to block.
+    void write(const Block& block) {
+        std::size_t next_row = 0;
+        auto begin_rows_at = [&](std::size_t i) {
+            for (; next_row < block.row_starts.size() && block.row_starts[next_row] == i;
+                 ++next_row) {
+                if (in_row_) writer_.raw("]");
+                writer_.raw(first_row_ ? "[" : ", [");
+                first_row_ = false;
+                in_row_ = true;
+                first_cell_ = true;
+            }
+        };
+        for (std::size_t i = 0; i < block.cells.size(); ++i) {
+            begin_rows_at(i);
+            if (!first_cell_) writer_.raw(", ");
+            first_cell_ = false;
+            writer_.quoted(block.cells[i]);
+        }
+        begin_rows_at(block.cells.size());
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || !full_.empty(); });
+            if (full_.empty()) return;
+            Block* block = full_.front();
+            full_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            write(*block);
+            block->cells.clear();
+            block->row_starts.clear();
+            lock.lock();
+            writing_ = false;
+            free_.push_back(block);
+            changed_.notify_all();
+        }
+    }
+
+    Writer<Md5Flush>& writer_;
+    bool& first_row_;
+    // Used by the thread only, and by finish() once it has stopped writing.
+    bool in_row_ = false;
+    bool first_cell_ = true;
+    std::array<Block, 3> blocks_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Block*> free_;
+    std::deque<Block*> full_;
+    Block* filling_ = nullptr;
+    bool writing_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 struct ContentHasher::State {
@@ -203,28 +342,40 @@ struct ContentHasher::State {
     bool ok = true;
     bool first_row = true;
     Writer<Md5Flush> writer{Md5Flush{ctx, &ok}};
-    ~State() { EVP_MD_CTX_free(ctx); }
+    std::unique_ptr<RowThread> beside;
+    ~State() {
+        beside.reset();
+        EVP_MD_CTX_free(ctx);
+    }
 };
 
-ContentHasher::ContentHasher() : state_(std::make_unique<State>()) {
+ContentHasher::ContentHasher(Digest digest) : state_(std::make_unique<State>()) {
     if (!state_->ctx || EVP_DigestInit_ex(state_->ctx, EVP_md5(), nullptr) != 1)
         throw std::runtime_error("MD5 is not available");
     state_->writer.raw(OPENING);
+    if (digest == Digest::beside)
+        state_->beside = std::make_unique<RowThread>(state_->writer, state_->first_row);
 }
 
 ContentHasher::~ContentHasher() = default;
 
 void ContentHasher::add_row(std::span<const std::string_view> cells) {
+    if (state_->beside) return state_->beside->add(cells);
     write_row(state_->writer, cells, state_->first_row);
     state_->first_row = false;
 }
 
 void ContentHasher::add_row(const CellViews& cells) {
+    if (state_->beside) return state_->beside->add(cells);
     write_row(state_->writer, cells, state_->first_row);
     state_->first_row = false;
 }
 
 std::string ContentHasher::finish(std::span<const std::string> headers) {
+    if (state_->beside) {
+        state_->beside->finish();
+        state_->beside.reset();
+    }
     write_headers(state_->writer, headers);
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int length = 0;

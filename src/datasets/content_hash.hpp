@@ -21,7 +21,13 @@ std::string calculate_file_hash(const std::vector<std::string>& headers, const T
 /// be read a second time. The header list, which the text holds last, comes at the end.
 class ContentHasher {
 public:
-    ContentHasher();
+    /// Where the rows are written and digested: in the calling thread, or beside it on
+    /// a thread of its own (worth it for many rows, where it takes as long as reading
+    /// them). Beside, add_row keeps views of the cells, whose texts must then stay
+    /// unchanged until finish().
+    enum class Digest { here, beside };
+
+    explicit ContentHasher(Digest digest = Digest::here);
     ~ContentHasher();
     ContentHasher(const ContentHasher&) = delete;
     ContentHasher& operator=(const ContentHasher&) = delete;

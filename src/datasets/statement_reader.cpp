@@ -30,6 +30,9 @@ constexpr std::array<bool, 256> SEPARATORS = [] {
     return table;
 }();
 
+// From this size of decoded text on, the rows are hashed on a thread of their own.
+constexpr std::size_t DIGEST_BESIDE_BYTES = std::size_t{4} << 20;
+
 // Bytes read from a statement file per call, so that an overlong cell stops the read.
 constexpr std::size_t READ_CHUNK = std::size_t{8} << 20;
 
@@ -66,7 +69,9 @@ std::optional<Statement> read_statement(std::string bytes) {
 
         Statement statement;
         statement.encoding = encoding;
-        ContentHasher hasher;
+        // A long text's rows are hashed on a second core while the next ones are read.
+        ContentHasher hasher(decoded->size() >= DIGEST_BESIDE_BYTES ? ContentHasher::Digest::beside
+                                                                    : ContentHasher::Digest::here);
         // A text that is not empty has a first row, the header.
         statement.data = read_csv(
             std::move(*decoded),

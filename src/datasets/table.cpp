@@ -31,21 +31,21 @@ Table::Cell store(std::string& arena, std::string_view text) {
 }  // namespace
 
 void Table::append_row(std::span<const std::string_view> cells) {
-    for (auto text : cells) cells_.push_back(store(arena_, text));
+    for (auto text : cells) cells_.push_back(pack(store(arena_, text)));
     row_starts_.push_back(cells_.size());
 }
 
 void Table::append_row(std::span<const std::string> cells) {
-    for (const auto& text : cells) cells_.push_back(store(arena_, text));
+    for (const auto& text : cells) cells_.push_back(pack(store(arena_, text)));
     row_starts_.push_back(cells_.size());
 }
 
 void Table::set_cell(std::size_t row, std::size_t column, std::string_view text) {
-    cells_[row_starts_[row] + column] = store(arena_, text);
+    cells_[row_starts_[row] + column] = pack(store(arena_, text));
 }
 
 void Table::reorder_rows(std::span<const std::size_t> order) {
-    std::vector<Cell> cells;
+    std::vector<Packed> cells;
     cells.reserve(cells_.size());
     std::vector<std::size_t> starts{0};
     starts.reserve(order.size() + 1);
@@ -61,11 +61,12 @@ void Table::reorder_rows(std::span<const std::size_t> order) {
 void Table::adopt_arena(std::string arena) {
     arena_ = std::move(arena);
     cells_.clear();
+    large_.clear();
     row_starts_.assign(1, 0);
 }
 
 void Table::append_arena_row(std::span<const Cell> cells) {
-    cells_.insert(cells_.end(), cells.begin(), cells.end());
+    for (const Cell& cell : cells) cells_.push_back(pack(cell));
     row_starts_.push_back(cells_.size());
 }
 
@@ -77,7 +78,10 @@ void Table::close_row(bool keep) {
     // A dropped row of many cells (a header of a million columns) gives its pages
     // back, so the index never holds it in memory beside the header list made of it.
     std::size_t start = row_starts_.back();
-    release_pages(cells_.data() + start, (cells_.size() - start) * sizeof(Cell));
+    if (!large_.empty())
+        for (std::size_t i = start; i < cells_.size(); ++i)
+            if (cells_[i] >> OFFSET_BITS == LARGE) large_.pop_back();
+    release_pages(cells_.data() + start, (cells_.size() - start) * sizeof(Packed));
     cells_.resize(start);
 }
 
@@ -89,7 +93,7 @@ void Table::reserve(std::size_t rows, std::size_t cells) {
     row_starts_.reserve(rows + 1);
     cells_.reserve(cells);
     advise_huge_pages(row_starts_.data(), row_starts_.capacity() * sizeof(std::size_t));
-    advise_huge_pages(cells_.data(), cells_.capacity() * sizeof(Cell));
+    advise_huge_pages(cells_.data(), cells_.capacity() * sizeof(Packed));
 }
 
 bool Table::operator==(const Table& other) const {

@@ -27,8 +27,7 @@ public:
         return row_starts_[row + 1] - row_starts_[row];
     }
     std::string_view cell(std::size_t row, std::size_t column) const {
-        const Cell& c = cells_[row_starts_[row] + column];
-        return {arena_.data() + c.offset, c.length};
+        return text_of(cells_[row_starts_[row] + column]);
     }
     /// The cell, or the empty text when the row is shorter.
     std::string_view cell_or_empty(std::size_t row, std::size_t column) const {
@@ -58,11 +57,8 @@ public:
     void append_arena_row(std::span<const Cell> cells);
     /// Builds a row of the adopted arena one cell at a time in the index itself, so a
     /// reader needs no list of its own: `add_arena_cell` adds to the row under way,
-    /// `open_row` shows its cells, and `close_row` keeps the row or drops it.
-    void add_arena_cell(Cell cell) { cells_.push_back(cell); }
-    std::span<const Cell> open_row() const {
-        return std::span<const Cell>(cells_).subspan(row_starts_.back());
-    }
+    /// CellViews(table) shows its cells, and `close_row` keeps the row or drops it.
+    void add_arena_cell(Cell cell) { cells_.push_back(pack(cell)); }
     void close_row(bool keep);
     /// Copies `text` to the end of the arena and returns its cell, for rows built
     /// with `append_arena_row`. One cell may stand in any number of rows.
@@ -78,8 +74,32 @@ public:
 private:
     friend class CellViews;
 
+    // A cell in eight bytes: its offset in the low 40 bits, its length in the high 24.
+    // A cell that does not fit (16 MiB long, or beyond 1 TiB of text) has the length
+    // LARGE and its place in `large_` as the offset.
+    using Packed = std::uint64_t;
+    static constexpr int OFFSET_BITS = 40;
+    static constexpr std::uint64_t OFFSET_MASK = (std::uint64_t{1} << OFFSET_BITS) - 1;
+    static constexpr std::uint64_t LARGE = (std::uint64_t{1} << (64 - OFFSET_BITS)) - 1;
+
+    Packed pack(Cell cell) {
+        if (cell.length < LARGE && cell.offset <= OFFSET_MASK)
+            return std::uint64_t{cell.length} << OFFSET_BITS | cell.offset;
+        large_.push_back(cell);
+        return LARGE << OFFSET_BITS | (large_.size() - 1);
+    }
+    std::string_view text_of(Packed packed) const {
+        std::uint64_t length = packed >> OFFSET_BITS;
+        if (length == LARGE) [[unlikely]] {
+            const Cell& cell = large_[packed & OFFSET_MASK];
+            return {arena_.data() + cell.offset, cell.length};
+        }
+        return {arena_.data() + (packed & OFFSET_MASK), static_cast<std::size_t>(length)};
+    }
+
     std::string arena_;
-    std::vector<Cell> cells_;
+    std::vector<Packed> cells_;
+    std::vector<Cell> large_;
     std::vector<std::size_t> row_starts_{0};
 };
 
@@ -87,15 +107,14 @@ private:
 /// at a row costs no copy of its cell index.
 class CellViews {
 public:
-    CellViews(const char* text, std::span<const Table::Cell> cells) : text_(text), cells_(cells) {}
     /// The row under way of a table built with Table::add_arena_cell.
-    explicit CellViews(const Table& table) : CellViews(table.arena_.data(), table.open_row()) {}
+    explicit CellViews(const Table& table)
+        : table_(table),
+          cells_(std::span<const Table::Packed>(table.cells_).subspan(table.row_starts_.back())) {}
 
     std::size_t size() const { return cells_.size(); }
     bool empty() const { return cells_.empty(); }
-    std::string_view operator[](std::size_t i) const {
-        return {text_ + cells_[i].offset, cells_[i].length};
-    }
+    std::string_view operator[](std::size_t i) const { return table_.text_of(cells_[i]); }
 
     class iterator {
     public:
@@ -147,8 +166,8 @@ public:
     iterator end() const { return {this, cells_.size()}; }
 
 private:
-    const char* text_;
-    std::span<const Table::Cell> cells_;
+    const Table& table_;
+    std::span<const Table::Packed> cells_;
 };
 
 }  // namespace moricca::datasets

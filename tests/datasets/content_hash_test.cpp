@@ -64,3 +64,63 @@ TEST(ContentHash, StreamedDigestEqualsDigestOfTheWholeText) {
 }
 
 }  // namespace
+
+TEST(ContentHash, ThreeByteCharactersAtTheEdgesOfTheirRanges) {
+    // U+0800, U+1000, U+D7FF, U+E000, U+FF5E, U+FFFF; then a surrogate and a cut-off
+    // character, which count as U+FFFD byte by byte.
+    Table data{{"\xE0\xA0\x80\xE1\x80\x80\xED\x9F\xBF", "\xEE\x80\x80\xEF\xBD\x9E\xEF\xBF\xBF",
+                "\xED\xA0\x80", "a\xE3\x81"}};
+    EXPECT_EQ(content_hash_text({}, data),
+              R"({"data": [["\u0800\u1000\ud7ff", "\ue000\uff5e\uffff", )"
+              R"("\ufffd\ufffd\ufffd", "a\ufffd\ufffd"]], "headers": []})");
+}
+
+// Rows hashed on a second thread give the hash of the whole text, however the rows
+// fall into the blocks handed over (65,536 cells each).
+TEST(ContentHash, RowsHashedBesideGiveTheSameHash) {
+    using moricca::datasets::ContentHasher;
+    auto rows_of = [](std::size_t rows, std::size_t width) {
+        Table table;
+        std::vector<std::string> row(width);
+        for (std::size_t r = 0; r < rows; ++r) {
+            for (std::size_t c = 0; c < width; ++c)
+                row[c] = c % 3 == 0 ? "店" + std::to_string(r) : c % 3 == 1 ? "" : "\"1,000\"";
+            table.append_row(std::span<const std::string>(row));
+        }
+        return table;
+    };
+    auto joined = [](std::initializer_list<const Table*> parts) {
+        Table table;
+        for (const Table* part : parts)
+            for (std::size_t r = 0; r < part->row_count(); ++r)
+                table.append_row(std::span<const std::string>(part->row(r)));
+        return table;
+    };
+    const Table empty_row = rows_of(1, 0);
+    const Table many_short = rows_of(70'000, 3);
+    const Table one_long = rows_of(1, 150'000);
+    const Table block_exactly = rows_of(1, 65'536);
+    struct Case {
+        const char* name;
+        Table data;
+    };
+    const Case cases[] = {
+        {"no rows", Table{}},
+        {"one short row", rows_of(1, 2)},
+        {"an empty row first and last", joined({&empty_row, &many_short, &empty_row})},
+        {"short rows over several blocks", many_short},
+        {"a row longer than two blocks", joined({&many_short, &one_long, &many_short})},
+        {"a row filling a block, then an empty one", joined({&block_exactly, &empty_row})},
+    };
+    for (const Case& c : cases) {
+        ContentHasher hasher(ContentHasher::Digest::beside);
+        for (std::size_t r = 0; r < c.data.row_count(); ++r) {
+            std::vector<std::string_view> cells;
+            for (std::size_t i = 0; i < c.data.cell_count(r); ++i)
+                cells.push_back(c.data.cell(r, i));
+            hasher.add_row(cells);
+        }
+        const std::vector<std::string> headers = {"利用日", "金額"};
+        EXPECT_EQ(hasher.finish(headers), md5_hex(content_hash_text(headers, c.data))) << c.name;
+    }
+}

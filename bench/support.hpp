@@ -1,0 +1,94 @@
+#pragma once
+// What the benchmarks share: the clock, medians, this process's peak memory, and
+// running a program as a whole process with its time and peak memory.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace moricca::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+/// The peak resident memory of this process so far, in MiB.
+inline double peak_rss_mib() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+/// The middle value (the mean of the two middle ones for an even count); 0 for none.
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+/// One run of a program: wall time from start to exit, peak resident memory, exit
+/// status (-1 when it did not exit normally) and, when asked for, its standard output.
+struct ProcessRun {
+    double seconds = 0;
+    double peak_mib = 0;
+    int exit_status = -1;
+    std::string output;
+};
+
+/// Runs `argv` (argv[0] is looked up in PATH) with standard error discarded and
+/// standard output written to `output_file`, or captured into ProcessRun::output when
+/// `output_file` is empty. The peak memory is the child's own (wait4), so the caller
+/// should hold little memory itself: an exec'd child starts from the caller's peak.
+inline ProcessRun run_process(const std::vector<std::string>& argv,
+                              const std::string& output_file = {}) {
+    ProcessRun run;
+    int pipe_fds[2] = {-1, -1};
+    const bool capture = output_file.empty();
+    if (capture && ::pipe(pipe_fds) != 0) return run;
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    auto start = Clock::now();
+    pid_t child = ::fork();
+    if (child == 0) {
+        int out =
+            capture ? pipe_fds[1] : ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = ::open("/dev/null", O_WRONLY);
+        if (out < 0 || null < 0) ::_exit(127);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        if (capture) {
+            ::close(pipe_fds[0]);
+            ::close(pipe_fds[1]);
+        }
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    if (capture) {
+        ::close(pipe_fds[1]);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+            run.output.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipe_fds[0]);
+    }
+    if (child < 0) return run;
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    run.seconds = seconds_since(start);
+    run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace moricca::bench

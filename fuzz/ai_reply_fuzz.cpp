@@ -1,8 +1,10 @@
 // A model's answer → the classifications object → review rows. An answer is either
-// refused with AiError or gives one row per member, and no row shows a key.
+// refused (AiError, or the JSON reader's parse or depth error) or gives one row per
+// member, and no row shows a key.
 #include "ai/client.hpp"
 #include "ai/reply.hpp"
 #include "fuzz_support.hpp"
+#include "text/json.hpp"
 
 using namespace moricca;
 
@@ -13,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         classifications = ai::parse_classifications(raw);
     } catch (const ai::AiError&) {
+        return 0;
+    } catch (const text::JsonDepthError&) {
+        return 0;
+    } catch (const nlohmann::json::parse_error&) {
         return 0;
     }
     const std::string secret = "sk-FUZZ";

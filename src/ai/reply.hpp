@@ -22,7 +22,8 @@ inline constexpr const char* NEVER_APPENDED = "追加されません: ";
 std::string find_json_text(std::string_view raw);
 
 /// The classifications object of a raw answer (members in answer order; a repeated
-/// shop keeps its first place with the later value). Throws AiError.
+/// shop keeps its first place with the later value). Throws AiError, or what
+/// text::parse_json throws for a text that is not JSON or nests too deep.
 nlohmann::ordered_json parse_classifications(std::string_view raw);
 
 /// The first 500 code points of a raw answer followed by "...".

@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (!statement) return 0;
-    fuzzing::check(statement->hash ==
-                       datasets::calculate_file_hash(statement->headers, statement->data),
-                   "the stored hash is the hash of the rows read");
+    fuzzing::check(
+        statement->hash == datasets::calculate_file_hash(statement->headers, statement->data),
+        "the stored hash is the hash of the rows read");
     fuzzing::check(statement->hash.size() == 32, "the hash is 32 hexadecimal digits");
     return 0;
 }

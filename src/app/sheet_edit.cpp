@@ -18,7 +18,7 @@ constexpr std::string_view ACCOUNT_HEADING = "科目";
 constexpr const char* SORT_ERROR_TITLE = "ソートエラー";
 
 // The record shown as the current dataset, or null when there is none.
-std::shared_ptr<datasets::Dataset> current_record(const State& state) {
+std::shared_ptr<datasets::Dataset> editable_record(const State& state) {
     if (!state.current_dataset || state.current_dataset->empty()) return nullptr;
     return state.datasets.find_shared(*state.current_dataset);
 }
@@ -74,7 +74,7 @@ void put_cell(datasets::Table& table, std::size_t row, std::size_t column, std::
 }  // namespace
 
 Outcome Moricca::sort_rows(int col_index) {
-    std::shared_ptr<datasets::Dataset> record = current_record(state_);
+    std::shared_ptr<datasets::Dataset> record = editable_record(state_);
     if (!record) return Outcome::success();
     const std::vector<std::string> columns = display_columns(record->headers);
     select_column(col_index);
@@ -116,7 +116,7 @@ Outcome Moricca::sort_rows(int col_index) {
 }
 
 void Moricca::select_column(int col_index) {
-    std::shared_ptr<datasets::Dataset> record = current_record(state_);
+    std::shared_ptr<datasets::Dataset> record = editable_record(state_);
     if (!record) return;
     state_.selected_column = col_index;
     const std::vector<std::string> columns = display_columns(record->headers);
@@ -125,7 +125,7 @@ void Moricca::select_column(int col_index) {
 }
 
 void Moricca::set_cell(std::size_t row, std::size_t column, std::string_view text) {
-    std::shared_ptr<datasets::Dataset> record = current_record(state_);
+    std::shared_ptr<datasets::Dataset> record = editable_record(state_);
     if (!record) return;
     const std::vector<std::string> columns = display_columns(record->headers);
     if (column >= columns.size() || columns[column] == ACCOUNT_HEADING) return;
@@ -148,7 +148,7 @@ void Commands::on_column_click(int heading) {
 }
 
 std::optional<std::string> Commands::edit_cell(int row, int column) {
-    if (!current_record(app_.state())) return std::nullopt;
+    if (!editable_record(app_.state())) return std::nullopt;
     const Sheet& sheet = app_.sheet();
     if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= sheet.row_count() ||
         static_cast<std::size_t>(column) >= sheet.column_count())

@@ -17,6 +17,16 @@ inline constexpr const char* RULE_FILE_NAME = "kamoku.txt";
 inline constexpr const char* RULE_BACKUP_NAME = "kamoku.txt.backup";
 inline constexpr const char* RULE_FILE_TITLE = "# Moricca 科目定義ファイル";
 
+/// Who chose the pairs an append writes; it names the comment line above them.
+enum class AppendOrigin {
+    ai,      ///< approved answers of an AI service
+    manual,  ///< rules the user made or approved from the offline proposals
+};
+
+/// The comment line that opens an append's blocks, without its line feed:
+/// "# --- AIによる自動追加 ({timestamp}) ---" or "# --- 手動追加 ({timestamp}) ---".
+std::string append_comment_line(AppendOrigin origin, std::string_view timestamp);
+
 /// Appends to `dir`/kamoku.txt one block "[{account}={shops}]" per account of
 /// `approved`, after a comment line stamped `timestamp`, leaving out every shop that
 /// a pattern of the same account in `current` already covers. Writes the backup
@@ -27,7 +37,8 @@ inline constexpr const char* RULE_FILE_TITLE = "# Moricca 科目定義ファイ�
 /// be written; the rule file is then unchanged.
 void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet& current,
                          const ApprovedMap& approved, std::string_view timestamp,
-                         std::ostream& console, const text::Warn& warn);
+                         std::ostream& console, const text::Warn& warn,
+                         AppendOrigin origin = AppendOrigin::ai);
 
 /// The skip test: true when some pattern, with ASCII spaces and "{" removed, is
 /// non-empty and contains or is contained in the shop name treated the same way.

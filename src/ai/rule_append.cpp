@@ -44,13 +44,15 @@ std::string append_comment_line(AppendOrigin origin, std::string_view timestamp)
     return "# --- " + std::string(what) + " (" + std::string(timestamp) + ") ---";
 }
 
-bool covered_by_patterns(std::string_view shop, const std::vector<std::string>& patterns) {
+bool covered_by_patterns(std::string_view shop, const std::vector<std::string>& patterns,
+                         bool either_way) {
     std::string key = skip_key(shop);
     if (key.empty()) return false;
     for (const auto& pattern : patterns) {
         std::string existing = skip_key(pattern);
         if (existing.empty()) continue;
-        if (key.find(existing) != std::string::npos || existing.find(key) != std::string::npos)
+        if (key.find(existing) != std::string::npos ||
+            (either_way && existing.find(key) != std::string::npos))
             return true;
     }
     return false;
@@ -111,7 +113,8 @@ void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet&
         const std::vector<std::string>* found = current.find(account);
         const std::vector<std::string>& existing = found ? *found : no_patterns;
         for (const auto& shop : shops)
-            if (!covered_by_patterns(shop, existing)) additions[account].push_back(shop);
+            if (!covered_by_patterns(shop, existing, origin == AppendOrigin::ai))
+                additions[account].push_back(shop);
     }
 
     if (additions.empty()) {

@@ -32,7 +32,8 @@ std::string append_comment_line(AppendOrigin origin, std::string_view timestamp)
 /// a pattern of the same account in `current` already covers. Writes the backup
 /// kamoku.txt.backup first (a failure there is only a console line) and creates the
 /// rule file with its title line when it is missing. Console lines go to `console`;
-/// a failure it survives goes to `warn`.
+/// a failure it survives goes to `warn`. Manual rules are skipped only when a pattern
+/// of the account lies inside them.
 /// Throws text::FileError when the rule file cannot be read, is not UTF-8 or cannot
 /// be written; the rule file is then unchanged.
 void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet& current,
@@ -42,7 +43,10 @@ void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet&
 
 /// The skip test: true when some pattern, with ASCII spaces and "{" removed, is
 /// non-empty and contains or is contained in the shop name treated the same way.
-bool covered_by_patterns(std::string_view shop, const std::vector<std::string>& patterns);
+/// With `either_way` false only a pattern inside the name counts: a fragment made by
+/// hand that lies inside a pattern still reaches shops the pattern does not.
+bool covered_by_patterns(std::string_view shop, const std::vector<std::string>& patterns,
+                         bool either_way = true);
 
 /// True when the rule text ends inside a block that no "]" line or single-line
 /// block has closed, so a line appended after it would be read as a pattern.

@@ -132,6 +132,19 @@ Suggester::Suggester(const RuleSet& rules, const std::vector<KnownName>& known, 
 
 Suggester::~Suggester() = default;
 
+void Suggester::set_rules(const RuleSet& rules) {
+    Index& x = *index_;
+    // The classifier holds views into the folded rules: it goes first.
+    x.folded_classifier.reset();
+    x.rules = rules;
+    x.folded_rules.clear();
+    for (const auto& [account, patterns] : rules) {
+        std::vector<std::string>& folded = x.folded_rules[account];
+        for (const auto& pattern : patterns) folded.push_back(fold_name(pattern));
+    }
+    x.folded_classifier = std::make_unique<Classifier>(x.folded_rules);
+}
+
 std::optional<Suggestion> Suggester::suggest(std::string_view shop) const {
     const Index& x = *index_;
     const std::string folded = fold_name(shop);

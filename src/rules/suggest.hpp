@@ -63,6 +63,10 @@ public:
     Suggester(const Suggester&) = delete;
     Suggester& operator=(const Suggester&) = delete;
 
+    /// Reads `rules` in place of the rule book given before, for the folded matching;
+    /// the similar names stay those indexed at construction.
+    void set_rules(const RuleSet& rules);
+
     /// The proposal for `shop`, or nothing when neither way finds one good enough.
     std::optional<Suggestion> suggest(std::string_view shop) const;
 

@@ -98,6 +98,19 @@ TEST(Suggestions, SpellingVariantsMatchTheRuleBook) {
     }
 }
 
+TEST(Suggestions, FollowsANewRuleBookForTheFoldedMatch) {
+    Suggester suggester(parse_rule_file("[食費=ヤマヤ]\n"), {});
+    ASSERT_TRUE(suggester.suggest("やまや"));
+    suggester.set_rules(parse_rule_file("[雑費=ｺﾝﾋﾞﾆ]\n"));
+    // The old pattern is still a known name for the similarity, not a rule.
+    std::optional<Suggestion> old = suggester.suggest("やまや");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->kind, Suggestion::Kind::similar);
+    std::optional<Suggestion> s = suggester.suggest("コンビニ");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->reason(), "表記ゆれ: ｺﾝﾋﾞﾆ");
+}
+
 TEST(Suggestions, FoldedMatchTakesTheFirstAccountAsTheRuleBookWould) {
     const auto rules = parse_rule_file("[交際費=ＣＡＦＥ]\n[食費=cafe]\n");
     Suggester suggester(rules, {});

@@ -26,6 +26,8 @@ int run_ai(const Invocation& call);
 int run_merge(const Invocation& call);
 int run_tidy(const Invocation& call);
 int run_export(const Invocation& call);
+int run_suggest(const Invocation& call);
+int run_learn(const Invocation& call);
 
 /// Prints a usage error on standard error and returns EXIT_USAGE.
 int usage_error(const std::string& message);

@@ -72,7 +72,8 @@ struct ShopRuleRequest {
     /// The account chosen at first (a proposal's), or empty.
     std::string account;
     std::vector<AccountChoice> accounts;
-    /// The live check of an account and fragment as typed.
+    /// The live check of an account and fragment as typed; valid only while the
+    /// dialog is being asked.
     std::function<FragmentCheck(const std::string& account, const std::string& fragment)> check;
 };
 

@@ -14,7 +14,9 @@
 #include "app/gui/arrange_dialog.hpp"
 #include "app/gui/busy_dialog.hpp"
 #include "app/gui/overview_dialog.hpp"
+#include "app/gui/shop_rule_dialog.hpp"
 #include "app/gui/totals_dialog.hpp"
+#include "app/gui/triage_panel.hpp"
 #include "widgets/text.hpp"
 
 namespace moricca::app::gui {
@@ -187,6 +189,23 @@ void QtDialogs::show_kamoku_totals(const TotalsView& view) {
     auto* dialog = new TotalsDialog(view, main_window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+}
+
+// --- triage ---
+
+void QtDialogs::show_triage_panel(TriagePanelActions actions) {
+    // One panel at a time: a second opening replaces the first.
+    if (main_window_)
+        for (TriagePanel* open : main_window_->findChildren<TriagePanel*>()) open->close();
+    auto* panel = new TriagePanel(std::move(actions), main_window_);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+}
+
+std::optional<ShopRule> QtDialogs::ask_shop_rule(const ShopRuleRequest& request) {
+    ShopRuleDialog dialog(request, owner());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.rule();
 }
 
 }  // namespace moricca::app::gui

@@ -3,7 +3,8 @@
 //
 //   moricca-screenshot OUT.png [--dir DIR] [--bottom] [--size WxH] [--sort N] [--edit ROW,COLUMN]
 //                      [--review REVIEW.png] [--arrange ARRANGE.png] [--overview OVERVIEW.png]
-//                      [--totals TOTALS.png] [--journal JOURNAL.png] [CSV...]
+//                      [--totals TOTALS.png] [--journal JOURNAL.png] [--triage TRIAGE.png]
+//                      [--rule RULE.png] [CSV...]
 //
 // --dir: the folder of definition files (default: the folder of this program).
 // --bottom: scrolls the sheet to its last row first.
@@ -14,10 +15,13 @@
 // imported datasets (with the first two lines selected).
 // --totals: also renders the totals dialog of the dataset shown last.
 // --journal: also renders the journal export dialog of that dataset, counter 未払金.
+// --triage, --rule: also render the "未分類を整理" panel of the dataset shown last and
+// the rule dialog for its first line.
 
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTableWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +37,10 @@
 #include "app/gui/overview_dialog.hpp"
 #include "app/gui/sheet_model.hpp"
 #include "app/gui/sheet_view.hpp"
+#include "app/gui/shop_rule_dialog.hpp"
 #include "app/gui/totals_dialog.hpp"
 #include "app/gui/translations.hpp"
+#include "app/gui/triage_panel.hpp"
 #include "app/gui/window_geometry.hpp"
 #include "app/moricca.hpp"
 #include "datasets/merge.hpp"
@@ -42,6 +48,8 @@
 namespace {
 
 using namespace moricca;
+
+bool save(QWidget& widget, const std::string& path);
 
 // Nobody can answer a box here: messages go to the console, questions get "no".
 class ConsoleDialogs : public app::Dialogs {
@@ -72,8 +80,21 @@ public:
     void show_arrange_dialog(app::ArrangeAction) override {}
     void show_overview_dialog(std::vector<datasets::OverviewLine>, app::MergeAction) override {}
     void show_kamoku_totals(const app::TotalsView& view) override { totals = view; }
+    void show_triage_panel(app::TriagePanelActions actions) override { triage = actions; }
+    // The request's check works only while the dialog is asked: it is rendered here.
+    std::optional<app::ShopRule> ask_shop_rule(const app::ShopRuleRequest& request) override {
+        if (!rule_out.empty()) {
+            app::gui::ShopRuleDialog dialog(request, rule_parent);
+            rule_saved = save(dialog, rule_out);
+        }
+        return std::nullopt;
+    }
 
     std::optional<app::TotalsView> totals;
+    std::optional<app::TriagePanelActions> triage;
+    std::string rule_out;
+    QWidget* rule_parent = nullptr;
+    bool rule_saved = false;
 };
 
 bool save(QWidget& widget, const std::string& path) {
@@ -103,7 +124,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: moricca-screenshot OUT.png [--dir DIR] [--bottom] [--size WxH]"
                      " [--sort N] [--edit ROW,COLUMN] [--review REVIEW.png]"
                      " [--arrange ARRANGE.png] [--overview OVERVIEW.png] [--totals TOTALS.png]"
-                     " [--journal JOURNAL.png]"
+                     " [--journal JOURNAL.png] [--triage TRIAGE.png] [--rule RULE.png]"
                      " [CSV...]"
                   << std::endl;
         return 2;
@@ -121,6 +142,8 @@ int main(int argc, char** argv) {
     std::optional<std::pair<int, int>> edit;
     std::string totals_out;
     std::string journal_out;
+    std::string triage_out;
+    std::string rule_out;
     bool bottom = false;
     int width = 0;
     int height = 0;
@@ -143,6 +166,10 @@ int main(int argc, char** argv) {
             totals_out = argv[++i];
         else if (arg == "--journal" && i + 1 < argc)
             journal_out = argv[++i];
+        else if (arg == "--triage" && i + 1 < argc)
+            triage_out = argv[++i];
+        else if (arg == "--rule" && i + 1 < argc)
+            rule_out = argv[++i];
         else if (arg == "--sort" && i + 1 < argc)
             sorts.push_back(std::atoi(argv[++i]));
         else if (arg == "--edit" && i + 1 < argc) {
@@ -213,6 +240,21 @@ int main(int argc, char** argv) {
             [&moricca](const exports::JournalSettings& s) { return moricca.journal_preview(s); },
             &window);
         if (!save(journal, journal_out)) return 1;
+    }
+    if (!triage_out.empty() || !rule_out.empty()) {
+        commands.open_triage_panel();
+        if (!dialogs.triage) return 1;
+        // Opening the rule dialog is left to the panel's own button.
+        app::TriagePanelActions actions = *dialogs.triage;
+        app::gui::TriagePanel panel(actions, &window);
+        if (panel.table()->rowCount() > 0) panel.table()->selectRow(0);
+        if (!triage_out.empty() && !save(panel, triage_out)) return 1;
+        if (!rule_out.empty()) {
+            dialogs.rule_out = rule_out;
+            dialogs.rule_parent = &window;
+            panel.set_account_button()->click();
+            if (!dialogs.rule_saved) return 1;
+        }
     }
     return 0;
 }

@@ -23,13 +23,20 @@ std::string skip_key(std::string_view s) {
 
 }  // namespace
 
-bool covered_by_patterns(std::string_view shop, const std::vector<std::string>& patterns) {
+std::string append_comment_line(AppendOrigin origin, std::string_view timestamp) {
+    const char* what = origin == AppendOrigin::ai ? "AIによる自動追加" : "手動追加";
+    return "# --- " + std::string(what) + " (" + std::string(timestamp) + ") ---";
+}
+
+bool covered_by_patterns(std::string_view shop, const std::vector<std::string>& patterns,
+                         bool either_way) {
     std::string key = skip_key(shop);
     if (key.empty()) return false;
     for (const auto& pattern : patterns) {
         std::string existing = skip_key(pattern);
         if (existing.empty()) continue;
-        if (key.find(existing) != std::string::npos || existing.find(key) != std::string::npos)
+        if (key.find(existing) != std::string::npos ||
+            (either_way && existing.find(key) != std::string::npos))
             return true;
     }
     return false;
@@ -52,7 +59,7 @@ bool ends_inside_block(std::string_view rule_text) {
 
 void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet& current,
                          const ApprovedMap& approved, std::string_view timestamp,
-                         std::ostream& console, const text::Warn& warn) {
+                         std::ostream& console, const text::Warn& warn, AppendOrigin origin) {
     const std::filesystem::path rule_path = dir / RULE_FILE_NAME;
     std::string rule_text;
     std::optional<std::filesystem::path> backup_path;
@@ -90,7 +97,8 @@ void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet&
         const std::vector<std::string>* found = current.find(account);
         const std::vector<std::string>& existing = found ? *found : no_patterns;
         for (const auto& shop : shops)
-            if (!covered_by_patterns(shop, existing)) additions[account].push_back(shop);
+            if (!covered_by_patterns(shop, existing, origin == AppendOrigin::ai))
+                additions[account].push_back(shop);
     }
 
     if (additions.empty()) {
@@ -104,7 +112,7 @@ void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet&
     if (!rule_text.empty() && !rule_text.ends_with('\n')) rule_text += '\n';
     // A block left open at the end of the file would swallow the comment line as a pattern.
     if (ends_inside_block(rule_text)) rule_text += "]\n";
-    rule_text += "\n# --- AIによる自動追加 (" + std::string(timestamp) + ") ---\n";
+    rule_text += "\n" + append_comment_line(origin, timestamp) + "\n";
     for (const auto& [account, shops] : additions) {
         rule_text += "[" + account + "=";
         for (std::size_t i = 0; i < shops.size(); ++i) {

@@ -18,21 +18,36 @@ using rules::RULE_BACKUP_NAME;
 using rules::RULE_FILE_NAME;
 using rules::RULE_FILE_TITLE;
 
+/// Who chose the pairs an append writes; it names the comment line above them.
+enum class AppendOrigin {
+    ai,      ///< approved answers of an AI service
+    manual,  ///< rules the user made or approved from the offline proposals
+};
+
+/// The comment line that opens an append's blocks, without its line feed:
+/// "# --- AIによる自動追加 ({timestamp}) ---" or "# --- 手動追加 ({timestamp}) ---".
+std::string append_comment_line(AppendOrigin origin, std::string_view timestamp);
+
 /// Appends to `dir`/kamoku.txt one block "[{account}={shops}]" per account of
 /// `approved`, after a comment line stamped `timestamp`, leaving out every shop that
 /// a pattern of the same account in `current` already covers. Writes the backup
 /// kamoku.txt.backup first (a failure there is only a console line) and creates the
 /// rule file with its title line when it is missing. Console lines go to `console`;
-/// a failure it survives goes to `warn`.
+/// a failure it survives goes to `warn`. Manual rules are skipped only when a pattern
+/// of the account lies inside them.
 /// Throws text::FileError when the rule file cannot be read, is not UTF-8 or cannot
 /// be written; the rule file is then unchanged.
 void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet& current,
                          const ApprovedMap& approved, std::string_view timestamp,
-                         std::ostream& console, const text::Warn& warn);
+                         std::ostream& console, const text::Warn& warn,
+                         AppendOrigin origin = AppendOrigin::ai);
 
 /// The skip test: true when some pattern, with ASCII spaces and "{" removed, is
 /// non-empty and contains or is contained in the shop name treated the same way.
-bool covered_by_patterns(std::string_view shop, const std::vector<std::string>& patterns);
+/// With `either_way` false only a pattern inside the name counts: a fragment made by
+/// hand that lies inside a pattern still reaches shops the pattern does not.
+bool covered_by_patterns(std::string_view shop, const std::vector<std::string>& patterns,
+                         bool either_way = true);
 
 /// True when the rule text ends inside a block that no "]" line or single-line
 /// block has closed, so a line appended after it would be read as a pattern.

@@ -128,9 +128,10 @@ Outcome Moricca::approve_classifications(const ai::ApprovedMap& approved) {
         TITLE_SUCCESS, "承認された店名をkamoku.txtに追加しました (既存の店名はスキップ)"));
 }
 
-void Moricca::add_shops_to_kamoku_file(const ai::ApprovedMap& approved) {
+void Moricca::add_shops_to_kamoku_file(const ai::ApprovedMap& approved, ai::AppendOrigin origin) {
     ai::append_to_rule_file(state_.app_base_dir, state_.kamoku_data, approved,
-                            text::local_now("%Y-%m-%d %H:%M"), console_.out, console_warning());
+                            text::local_now("%Y-%m-%d %H:%M"), console_.out, console_warning(),
+                            origin);
 }
 
 }  // namespace moricca::app

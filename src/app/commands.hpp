@@ -85,7 +85,15 @@ public:
     /// "仕訳データのエクスポート…": asks the journal dialog, then where to write.
     void export_journal_data();
 
+    // --- triage of unclassified shops ------------------------------------------
+    /// "未分類を整理": the triage panel for the current dataset.
+    void open_triage_panel();
+    /// "この店舗の科目を設定…" on the sheet's stored row `row`.
+    void set_account_for_row(int row);
+
 private:
+    /// The rule dialog for `shop`, then the append when approved.
+    void set_account_for_shop(TriageSession& session, const std::string& shop);
     void report_all(const std::vector<Message>& messages);
     /// Saves as the save command does; true when the store was written.
     bool save_project_reporting();

@@ -15,6 +15,7 @@
 #include "app/journal_view.hpp"
 #include "app/outcome.hpp"
 #include "app/totals_view.hpp"
+#include "app/triage.hpp"
 #include "datasets/arrange.hpp"
 #include "datasets/merge.hpp"
 
@@ -52,6 +53,36 @@ using BusyText = std::function<void(const std::string& text)>;
 /// Busy work that tells the user how far it has come by changing the dialog's text.
 using ProgressWork =
     std::function<void(const std::atomic<bool>& cancelled, const BusyText& show_text)>;
+
+// --- triage ---
+/// What the triage panel's controls do; each is called on the window's thread.
+struct TriagePanelActions {
+    /// The panel's content now (called at opening and after every change).
+    std::function<TriageView()> refresh;
+    /// A line was selected: select its shop's rows in the sheet.
+    std::function<void(const std::string& shop)> select_shop;
+    /// "科目を設定…" on a line: the rule dialog for its shop.
+    std::function<void(const std::string& shop)> set_account;
+    /// "候補をまとめて確認": the review dialog with the proposals.
+    std::function<void()> review_suggestions;
+};
+
+/// What the rule dialog starts with.
+struct ShopRuleRequest {
+    std::string shop;
+    /// The account chosen at first (a proposal's), or empty.
+    std::string account;
+    std::vector<AccountChoice> accounts;
+    /// The live check of an account and fragment as typed; valid only while the
+    /// dialog is being asked.
+    std::function<FragmentCheck(const std::string& account, const std::string& fragment)> check;
+};
+
+/// The rule the user approved in the rule dialog.
+struct ShopRule {
+    std::string account;
+    std::string fragment;
+};
 
 class Dialogs {
 public:
@@ -126,6 +157,15 @@ public:
         (void)preview;
         return std::nullopt;
     }
+
+    // --- triage ---
+    /// Shows the non-modal triage panel and returns at once; it lives until closed
+    /// and asks `actions.refresh` again whenever the sheet is redrawn.
+    virtual void show_triage_panel(TriagePanelActions actions) = 0;
+    /// The modal rule dialog: an account and a fragment (the whole shop name at
+    /// first) with the live count and warnings of `request.check`; nullopt when
+    /// cancelled. Only gathers the choice.
+    virtual std::optional<ShopRule> ask_shop_rule(const ShopRuleRequest& request) = 0;
 
     void show(const Message& message) { show_message(message.kind, message.title, message.text); }
     /// Shows the message an outcome carries, if any; returns whether it succeeded.

@@ -19,8 +19,10 @@
 #include "ai/request.hpp"
 #include "ai/review.hpp"
 #include "app/journal_view.hpp"
+#include "ai/rule_append.hpp"
 #include "app/outcome.hpp"
 #include "app/totals_view.hpp"
+#include "app/triage.hpp"
 #include "app/view.hpp"
 #include "datasets/arrange.hpp"
 #include "datasets/dataset.hpp"
@@ -220,7 +222,8 @@ public:
                                           const ai::BatchProgress& progress = {});
     /// Appends approved pairs to the rule file, re-reads it and redraws.
     Outcome approve_classifications(const ai::ApprovedMap& approved);
-    void add_shops_to_kamoku_file(const ai::ApprovedMap& approved);
+    void add_shops_to_kamoku_file(const ai::ApprovedMap& approved,
+                                  ai::AppendOrigin origin = ai::AppendOrigin::ai);
 
     // --- column sorting, selection and cell editing ----------------------------
     /// A click on the heading at display index `col_index`: selects the column,
@@ -303,6 +306,42 @@ public:
     /// Called with the remembered counter accounts whenever one changes.
     void keep_journal_counters_with(
         std::function<void(const std::map<std::string, std::string>&)> saver);
+    // --- triage of unclassified shops ------------------------------------------
+    /// The known names of the store (each distinct shop name the rule book
+    /// classifies, in every dataset) for a panel opening or a rule dialog.
+    std::shared_ptr<TriageSession> start_triage() const;
+    /// One line per distinct unclassified shop name of the current dataset (by the
+    /// rule book, as the AI request lists them), with rows, payment total and the
+    /// session's proposal. Changes nothing.
+    TriageView triage_view(TriageSession& session) const;
+    /// The stored rows of the current dataset whose shop name is `shop`.
+    std::vector<std::size_t> rows_of_shop(std::string_view shop) const;
+    /// Selects the rows of `shop` in the sheet.
+    void select_shop_rows(std::string_view shop);
+    /// The rows the sheet is asked to select (stored positions).
+    const std::vector<std::size_t>& sheet_selection() const { return sheet_selection_; }
+    /// The shop name of the current dataset's stored row `row`; none when empty.
+    std::optional<std::string> shop_of_row(std::size_t row) const;
+    /// The accounts the picker offers: the rule book's, then the symbol file's, each
+    /// once, without 未分類.
+    std::vector<AccountChoice> account_choices() const;
+    /// What `fragment` would do as a pattern of `account`: the rows of `view` it
+    /// would classify, the warnings, and a refusal when the rule file cannot hold it.
+    FragmentCheck check_fragment(const TriageSession& session, const TriageView& view,
+                                 std::string_view account, std::string_view fragment) const;
+    /// Appends the rule "[{account}={fragment}]" under the manual comment line (the
+    /// AI append's backup, checks and layout), re-reads the rule file and redraws.
+    Outcome add_manual_rule(const std::string& account, const std::string& fragment);
+    /// Review rows for the lines that carry a proposal, ticked.
+    ai::ReviewRows suggestion_rows(const TriageView& view) const;
+    /// The review dialog's approve action for proposals: as for AI answers, under
+    /// the manual comment line.
+    Outcome approve_suggestions(const ai::ApprovedMap& approved);
+    /// Appends every fragment under `account` as the rule dialog does; refuses them
+    /// all (and writes nothing) when one cannot be written or, unless `force`, draws
+    /// a warning.
+    Outcome learn_rules(const std::string& account, const std::vector<std::string>& fragments,
+                        bool force);
 
     Console& console() { return console_; }
     /// Writes a failure a step survives as a console line, in the user's words.
@@ -327,6 +366,10 @@ private:
     std::string journal_company() const;
     exports::JournalEntries journal_entries(const exports::JournalSettings& settings);
     std::function<void(const std::map<std::string, std::string>&)> journal_counter_saver_;
+    // --- triage ---
+    /// Appends approved pairs under the manual comment line, re-reads and redraws.
+    Outcome append_rules(const ai::ApprovedMap& approved, const std::string& done_status);
+    std::vector<std::size_t> sheet_selection_;
 
     State state_;
     Console console_;

@@ -56,6 +56,8 @@ public:
     virtual void recent_projects_changed() {}
     /// The names the AI selector offers changed.
     virtual void ai_models_changed() {}
+    /// The rows the sheet should select changed (Moricca::sheet_selection).
+    virtual void sheet_selection_changed() {}
 };
 
 }  // namespace moricca::app

@@ -28,6 +28,8 @@ int run_tidy(const Invocation& call);
 int run_export(const Invocation& call);
 /// `export journal`: the arguments after "journal".
 int run_export_journal(const Invocation& call);
+int run_suggest(const Invocation& call);
+int run_learn(const Invocation& call);
 
 /// Prints a usage error on standard error and returns EXIT_USAGE.
 int usage_error(const std::string& message);

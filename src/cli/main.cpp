@@ -27,8 +27,9 @@ int usage_error(const std::string& message) {
         << "       moricca-cli export journal INPUT --format yayoi|mf|freee|hledger --counter "
            "ACCOUNT\n"
         << "                      [--dataset NAME] [--unclassified skip|ACCOUNT] [-o OUT] [--dir "
-           "DIR]"
-        << std::endl;
+           "DIR]\n"
+        << "       moricca-cli suggest INPUT [--dataset NAME] [--dir DIR]\n"
+        << "       moricca-cli learn --account NAME FRAGMENT... [--force] [--dir DIR]" << std::endl;
     return EXIT_USAGE;
 }
 
@@ -37,8 +38,10 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
     using namespace moricca::cli;
     const std::map<std::string, int (*)(const Invocation&)> commands = {
-        {"import", run_import}, {"show", run_show},   {"rules", run_rules}, {"prompt", run_prompt},
-        {"ai", run_ai},         {"merge", run_merge}, {"tidy", run_tidy},   {"export", run_export}};
+        {"import", run_import}, {"show", run_show},     {"rules", run_rules},
+        {"prompt", run_prompt}, {"ai", run_ai},         {"merge", run_merge},
+        {"tidy", run_tidy},     {"export", run_export}, {"suggest", run_suggest},
+        {"learn", run_learn}};
     if (argc < 2) return usage_error("no command given");
     auto command = commands.find(argv[1]);
     if (command == commands.end()) return usage_error(std::string("unknown command: ") + argv[1]);

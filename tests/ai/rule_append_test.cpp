@@ -60,6 +60,26 @@ TEST(RuleAppend, GroupsByAccountInFirstOccurrenceOrder) {
                                    std::filesystem::absolute(a.backup()).string() + "）\n");
 }
 
+TEST(RuleAppend, ManualRulesGetTheirOwnCommentLineAndTheSameBlocks) {
+    Append a;
+    a.dir.write("kamoku.txt", "[通信費=光回線]\n");
+    append_to_rule_file(a.dir.path(), {}, approved({{"ATM", "支払手数料"}, {"ｶﾌｪ", "会議費"}}),
+                        STAMP, a.console, warn_to(a.console), AppendOrigin::manual);
+    EXPECT_EQ(slurp(a.rule_file()),
+              "[通信費=光回線]\n\n# --- 手動追加 (2025-04-01 09:05) ---\n"
+              "[支払手数料=ATM]\n[会議費=ｶﾌｪ]\n");
+    EXPECT_EQ(slurp(a.backup()), "[通信費=光回線]\n");
+    // A fragment inside a pattern reaches more shops than the pattern: it is written;
+    // one that holds a pattern adds nothing and is skipped.
+    append_to_rule_file(a.dir.path(), rule_set({{"食費", {"ドトール 新宿店"}}}),
+                        approved({{"ドトール", "食費"}, {"ドトール新宿店 西口", "食費"}}), STAMP,
+                        a.console, warn_to(a.console), AppendOrigin::manual);
+    EXPECT_TRUE(slurp(a.rule_file())
+                    .ends_with("[会議費=ｶﾌｪ]\n\n# --- 手動追加 (2025-04-01 09:05) ---\n"
+                               "[食費=ドトール]\n"));
+    EXPECT_EQ(append_comment_line(AppendOrigin::ai, STAMP), COMMENT.substr(1, COMMENT.size() - 2));
+}
+
 TEST(RuleAppend, MissingLineFeedIsAddedFirst) {
     Append a;
     a.dir.write("kamoku.txt", "[通信費=光回線]");

@@ -176,7 +176,8 @@ TEST_F(MainWindowTest, ToolbarsCarryTheirLabelsButtonsAndSelectors) {
     Names buttons;
     for (QPushButton* button : window->findChildren<QPushButton*>())
         buttons.push_back(button->text().toStdString());
-    EXPECT_EQ(buttons, (Names{"名前変更", "削除", "整頓", "全て表示", "未分類をAI分類"}));
+    EXPECT_EQ(buttons,
+              (Names{"名前変更", "削除", "整頓", "全て表示", "未分類をAI分類", "未分類を整理"}));
 
     Names labels;
     for (QLabel* label : window->findChildren<QLabel*>())

@@ -157,6 +157,31 @@ public:
         journal_previews.push_back(preview(answer ? *answer : setup.settings));
         return answer;
     }
+
+    // --- triage ---
+    /// The actions of the triage panel last shown.
+    app::TriagePanelActions triage_actions;
+    int triage_panels_shown = 0;
+    /// Every rule dialog's request, and the answers it gives, in order. An answer
+    /// may first type into the dialog: `typed` is checked as the dialog would.
+    std::vector<app::ShopRuleRequest> rule_requests;
+    std::deque<std::optional<app::ShopRule>> rule_answers;
+    /// What the rule dialog's live check showed for each answer given.
+    std::vector<app::FragmentCheck> rule_checks;
+
+    void show_triage_panel(app::TriagePanelActions actions) override {
+        ++triage_panels_shown;
+        triage_actions = std::move(actions);
+    }
+    std::optional<app::ShopRule> ask_shop_rule(const app::ShopRuleRequest& request) override {
+        rule_requests.push_back(request);
+        if (rule_answers.empty()) throw std::logic_error("unexpected rule dialog: " + request.shop);
+        auto answer = rule_answers.front();
+        rule_answers.pop_front();
+        // The dialog checks what is typed before it can be approved.
+        if (answer) rule_checks.push_back(request.check(answer->account, answer->fragment));
+        return answer;
+    }
 };
 
 /// A temporary folder removed at the end of the test.

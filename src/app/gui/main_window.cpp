@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +23,7 @@
 
 #include "app/gui/sheet_model.hpp"
 #include "app/gui/sheet_view.hpp"
+#include "app/gui/triage_panel.hpp"
 #include "app/gui/window_geometry.hpp"
 #include "app/reasons.hpp"
 #include "widgets/colours.hpp"
@@ -247,6 +250,8 @@ QWidget* MainWindow::build_ai_toolbar() {
     layout->addWidget(model_combo_);
     layout->addWidget(command_button("未分類をAI分類", "#e67e22",
                                      [this] { commands_.classify_unclassified_with_ai(); }));
+    layout->addWidget(
+        command_button("未分類を整理", "#8e44ad", [this] { commands_.open_triage_panel(); }));
     layout->addStretch(1);
     return band;
 }
@@ -311,6 +316,8 @@ QWidget* MainWindow::build_sheet_area() {
                 sheet_view_->open_cell_editor(row, column, qt_text(*text));
         });
     });
+    sheet_view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sheet_view_, &QWidget::customContextMenuRequested, this, &MainWindow::show_sheet_menu);
     connect(sheet_view_, &SheetView::cell_edited, this,
             [this](int row, int column, const QString& text) {
                 run_command("セルの編集", [this, row, column, &text] {
@@ -318,6 +325,16 @@ QWidget* MainWindow::build_sheet_area() {
                 });
             });
     return area;
+}
+
+void MainWindow::show_sheet_menu(const QPoint& position) {
+    const QModelIndex index = sheet_view_->indexAt(position);
+    if (!index.isValid()) return;
+    const int row = index.row();
+    QMenu menu(this);
+    QAction* set_account = menu.addAction("この店舗の科目を設定…");
+    if (menu.exec(sheet_view_->viewport()->mapToGlobal(position)) == set_account)
+        run_command("この店舗の科目を設定", [this, row] { commands_.set_account_for_row(row); });
 }
 
 void MainWindow::import_dropped(const QStringList& paths) {
@@ -384,6 +401,23 @@ void MainWindow::ai_models_changed() {
 void MainWindow::sheet_changed() {
     sheet_model_->reload();
     rebuild_column_checkboxes();
+    // An open triage panel follows every redraw, so its counter drops at once.
+    for (TriagePanel* panel : findChildren<TriagePanel*>()) panel->refresh();
+}
+
+void MainWindow::sheet_selection_changed() {
+    QItemSelection selection;
+    const int last_column = sheet_model_->columnCount() - 1;
+    for (std::size_t row : app_.sheet_selection()) {
+        const int r = static_cast<int>(row);
+        if (r >= sheet_model_->rowCount()) continue;
+        selection.select(sheet_model_->index(r, 0), sheet_model_->index(r, last_column));
+    }
+    sheet_view_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!app_.sheet_selection().empty() &&
+        static_cast<int>(app_.sheet_selection().front()) < sheet_model_->rowCount())
+        sheet_view_->scrollTo(
+            sheet_model_->index(static_cast<int>(app_.sheet_selection().front()), 0));
 }
 
 void MainWindow::rebuild_column_checkboxes() {

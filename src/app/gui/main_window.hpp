@@ -40,6 +40,7 @@ public:
     void sheet_changed() override;
     void ai_models_changed() override;
     void recent_projects_changed() override;
+    void sheet_selection_changed() override;
 
     /// Called with the recent list whenever it changes, to keep it between runs.
     using RecentSaver = std::function<void(const std::vector<std::filesystem::path>&)>;
@@ -69,6 +70,8 @@ private:
     void rebuild_column_checkboxes();
     void update_status_tooltip();
     void import_dropped(const QStringList& paths);
+    /// The sheet's right-click menu at `position` of its viewport.
+    void show_sheet_menu(const QPoint& position);
     /// Runs a command; an error it lets escape goes to the console and the window goes on.
     void run_command(const std::string& label, const std::function<void()>& command);
 

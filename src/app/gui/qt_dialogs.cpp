@@ -15,7 +15,9 @@
 #include "app/gui/busy_dialog.hpp"
 #include "app/gui/journal_dialog.hpp"
 #include "app/gui/overview_dialog.hpp"
+#include "app/gui/shop_rule_dialog.hpp"
 #include "app/gui/totals_dialog.hpp"
+#include "app/gui/triage_panel.hpp"
 #include "widgets/text.hpp"
 
 namespace moricca::app::gui {
@@ -197,6 +199,23 @@ std::optional<exports::JournalSettings> QtDialogs::ask_journal_export(
     JournalDialog dialog(setup, preview, main_window_);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.settings();
+}
+
+// --- triage ---
+
+void QtDialogs::show_triage_panel(TriagePanelActions actions) {
+    // One panel at a time: a second opening replaces the first.
+    if (main_window_)
+        for (TriagePanel* open : main_window_->findChildren<TriagePanel*>()) open->close();
+    auto* panel = new TriagePanel(std::move(actions), main_window_);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+}
+
+std::optional<ShopRule> QtDialogs::ask_shop_rule(const ShopRuleRequest& request) {
+    ShopRuleDialog dialog(request, owner());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.rule();
 }
 
 }  // namespace moricca::app::gui

@@ -36,6 +36,10 @@ public:
     void show_overview_dialog(std::vector<datasets::OverviewLine> lines,
                               MergeAction merge) override;
 
+    // --- triage ---
+    void show_triage_panel(TriagePanelActions actions) override;
+    std::optional<ShopRule> ask_shop_rule(const ShopRuleRequest& request) override;
+
     /// The window a new box belongs to.
     QWidget* owner() const;
 

@@ -1,0 +1,232 @@
+// The triage of unclassified shops: the panel's lines, proposals, the rule dialog's
+// checks, and appending rules made by hand or approved from the proposals.
+#include "app/triage.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ai/reply.hpp"
+#include "ai/rule_append.hpp"
+#include "app/moricca.hpp"
+#include "app/reasons.hpp"
+#include "export/amount.hpp"
+#include "export/totals.hpp"
+#include "rules/classify.hpp"
+#include "text/unicode.hpp"
+
+namespace moricca::app {
+
+std::string TriageView::counter() const {
+    return "残り " + std::to_string(lines.size()) + "件 / " + std::to_string(rows) + "行";
+}
+
+std::vector<rules::ShopRows> TriageView::shop_rows() const {
+    std::vector<rules::ShopRows> out;
+    out.reserve(lines.size());
+    for (const TriageLine& line : lines) out.push_back({line.shop, line.rows});
+    return out;
+}
+
+std::string FragmentCheck::count_text() const {
+    return std::to_string(report.rows) + "行 (" + std::to_string(report.shops) +
+           "店舗) が分類されます";
+}
+
+TriageSession::TriageSession(const rules::RuleSet& rules, std::vector<rules::KnownName> known)
+    : rules_(rules), known_(std::move(known)) {}
+
+const std::optional<rules::Suggestion>& TriageSession::suggest(const rules::RuleSet& rules,
+                                                               const std::string& shop) {
+    if (!suggester_) {
+        suggester_ = std::make_unique<rules::Suggester>(rules_, known_);
+    }
+    if (!(rules == rules_)) {
+        rules_ = rules;
+        suggester_->set_rules(rules_);
+        proposals_.clear();
+    }
+    auto it = proposals_.find(shop);
+    if (it == proposals_.end()) it = proposals_.emplace(shop, suggester_->suggest(shop)).first;
+    return it->second;
+}
+
+std::shared_ptr<TriageSession> Moricca::start_triage() const {
+    // Each distinct shop name of the store once, classified by the rule book.
+    const rules::Classifier classifier(state_.kamoku_data);
+    std::vector<rules::KnownName> known;
+    std::unordered_set<std::string_view> seen;
+    for (const auto& [name, record] : state_.datasets) {
+        const rules::ShopColumns columns(record->headers, state_.shop_keywords);
+        for (std::size_t row = 0; row < record->data.row_count(); ++row) {
+            const std::string_view shop = columns.shop_name(record->data, row);
+            if (shop.empty() || !seen.insert(shop).second) continue;
+            const std::string_view account = classifier.classify(shop);
+            if (account != rules::UNCLASSIFIED)
+                known.push_back({std::string(shop), std::string(account)});
+        }
+    }
+    return std::make_shared<TriageSession>(state_.kamoku_data, std::move(known));
+}
+
+TriageView Moricca::triage_view(TriageSession& session) const {
+    TriageView view;
+    const std::shared_ptr<const datasets::Dataset> record = current_record();
+    if (!record) return view;
+    view.dataset = *state_.current_dataset;
+
+    const datasets::Table& data = record->data;
+    const rules::ShopColumns columns(record->headers, state_.shop_keywords);
+    const rules::Classifier classifier(state_.kamoku_data);
+    std::vector<std::size_t> payment_columns;
+    const auto kinds =
+        exports::amount_columns(record->headers, state_.payment_keywords, state_.income_keywords);
+    for (std::size_t j = 0; j < kinds.size(); ++j)
+        if (kinds[j] == exports::AmountColumn::payment) payment_columns.push_back(j);
+
+    // Per distinct shop name: its line, or NONE when the rule book classifies it.
+    constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::size_t> line_of;
+    for (std::size_t row = 0; row < data.row_count(); ++row) {
+        const std::string_view shop = columns.shop_name(data, row);
+        if (shop.empty()) continue;
+        auto [it, added] = line_of.try_emplace(shop, NONE);
+        if (added && classifier.classify(shop) == rules::UNCLASSIFIED) {
+            it->second = view.lines.size();
+            view.lines.push_back({std::string(shop), 0, 0, std::nullopt});
+        }
+        if (it->second == NONE) continue;
+        TriageLine& line = view.lines[it->second];
+        ++line.rows;
+        for (std::size_t column : payment_columns) {
+            // Cells that read as an infinity or NaN are left out, as in the totals.
+            const double amount = exports::get_numeric_value(data.cell_or_empty(row, column));
+            if (std::isfinite(amount)) line.payment_total += amount;
+        }
+    }
+    std::stable_sort(view.lines.begin(), view.lines.end(),
+                     [](const TriageLine& a, const TriageLine& b) { return a.rows > b.rows; });
+    for (TriageLine& line : view.lines) {
+        view.rows += line.rows;
+        line.suggestion = session.suggest(state_.kamoku_data, line.shop);
+    }
+    return view;
+}
+
+std::vector<std::size_t> Moricca::rows_of_shop(std::string_view shop) const {
+    std::vector<std::size_t> rows;
+    const std::shared_ptr<const datasets::Dataset> record = current_record();
+    if (!record || shop.empty()) return rows;
+    const rules::ShopColumns columns(record->headers, state_.shop_keywords);
+    for (std::size_t row = 0; row < record->data.row_count(); ++row)
+        if (columns.shop_name(record->data, row) == shop) rows.push_back(row);
+    return rows;
+}
+
+void Moricca::select_shop_rows(std::string_view shop) {
+    sheet_selection_ = rows_of_shop(shop);
+    notify(&ViewListener::sheet_selection_changed);
+}
+
+std::optional<std::string> Moricca::shop_of_row(std::size_t row) const {
+    const std::shared_ptr<const datasets::Dataset> record = current_record();
+    if (!record || row >= record->data.row_count()) return std::nullopt;
+    std::string shop(
+        rules::get_shop_name_from_row(record->data, row, record->headers, state_.shop_keywords));
+    if (shop.empty()) return std::nullopt;
+    return shop;
+}
+
+std::vector<AccountChoice> Moricca::account_choices() const {
+    std::vector<AccountChoice> choices;
+    std::unordered_set<std::string_view> listed;
+    auto offer = [&](const std::string& name) {
+        if (name.empty() || name == rules::UNCLASSIFIED || !listed.insert(name).second) return;
+        choices.push_back({name, _format_kamoku_with_symbol(name)});
+    };
+    for (const auto& [account, patterns] : state_.kamoku_data) offer(account);
+    for (const auto& [account, symbol] : state_.KAMOKU_SYMBOLS) offer(account);
+    return choices;
+}
+
+FragmentCheck Moricca::check_fragment(const TriageSession& session, const TriageView& view,
+                                      std::string_view account, std::string_view fragment) const {
+    FragmentCheck check;
+    check.refusal = ai::pair_problem(fragment, account);
+    check.report = rules::check_fragment(text::strip(fragment), text::strip(account),
+                                         view.shop_rows(), state_.kamoku_data, session.known());
+    return check;
+}
+
+Outcome Moricca::append_rules(const ai::ApprovedMap& approved, const std::string& done_status) {
+    if (approved.empty()) return Outcome::failure(warning_message("承認された項目がありません"));
+    try {
+        add_shops_to_kamoku_file(approved, ai::AppendOrigin::manual);
+        load_kamoku_file();
+        render_table();
+    } catch (const std::exception& e) {
+        std::string error = reason(e);
+        set_status("科目の追加後の更新エラー: " + error, StatusKind::error);
+        return Outcome::failure("kamoku.txtの更新に失敗: " + error);
+    }
+    set_status(done_status, StatusKind::success);
+    return Outcome::success();
+}
+
+Outcome Moricca::add_manual_rule(const std::string& account, const std::string& fragment) {
+    const std::string refusal = ai::pair_problem(fragment, account);
+    if (!refusal.empty()) return Outcome::failure(warning_message(refusal));
+    const std::string name(text::strip(account));
+    const std::string pattern(text::strip(fragment));
+    ai::ApprovedMap approved;
+    approved.set(pattern, name);
+    return append_rules(approved, "✓ 「" + pattern + "」を" + name + "に追加しました");
+}
+
+ai::ReviewRows Moricca::suggestion_rows(const TriageView& view) const {
+    ai::ReviewRows rows;
+    for (const TriageLine& line : view.lines) {
+        if (!line.suggestion) continue;
+        ai::ReviewRow row;
+        row.shop = line.shop;
+        row.account = line.suggestion->account;
+        row.reason = ai::pair_problem(row.shop, row.account);
+        if (!row.reason.empty()) row.ticked = row.enabled = false;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Outcome Moricca::approve_suggestions(const ai::ApprovedMap& approved) {
+    Outcome outcome = append_rules(
+        approved, "✓ " + std::to_string(approved.size()) + "件の候補をkamoku.txtに追加しました");
+    if (!outcome.ok) return outcome;
+    return Outcome::success(info_message(
+        TITLE_SUCCESS, "承認された店名をkamoku.txtに追加しました (既存の店名はスキップ)"));
+}
+
+Outcome Moricca::learn_rules(const std::string& account, const std::vector<std::string>& fragments,
+                             bool force) {
+    const TriageSession session(state_.kamoku_data, {});
+    const TriageView no_dataset;
+    std::string refused;
+    ai::ApprovedMap approved;
+    for (const std::string& fragment : fragments) {
+        FragmentCheck check = check_fragment(session, no_dataset, account, fragment);
+        std::vector<std::string> problems;
+        if (!check.refusal.empty()) problems.push_back(check.refusal);
+        if (!force)
+            for (std::string& warning : check.report.warnings()) problems.push_back(warning);
+        for (const std::string& problem : problems)
+            refused += (refused.empty() ? "" : "\n") + fragment + ": " + problem;
+        if (problems.empty())
+            approved.set(std::string(text::strip(fragment)), std::string(text::strip(account)));
+    }
+    if (!refused.empty())
+        return Outcome::failure(warning_message("kamoku.txtに追加しませんでした:\n" + refused));
+    return append_rules(approved, "✓ " + std::to_string(approved.size()) + "件の断片を" +
+                                      std::string(text::strip(account)) + "に追加しました");
+}
+
+}  // namespace moricca::app

@@ -37,16 +37,16 @@ std::string FragmentCheck::count_text() const {
 TriageSession::TriageSession(const rules::RuleSet& rules, std::vector<rules::KnownName> known)
     : rules_(rules), known_(std::move(known)) {}
 
-const std::optional<rules::Suggestion>& TriageSession::suggest(const rules::RuleSet& rules,
-                                                               const std::string& shop) {
-    if (!suggester_) {
-        suggester_ = std::make_unique<rules::Suggester>(rules_, known_);
-    }
-    if (!(rules == rules_)) {
-        rules_ = rules;
-        suggester_->set_rules(rules_);
-        proposals_.clear();
-    }
+void TriageSession::follow_rules(const rules::RuleSet& rules) {
+    if (!suggester_) suggester_ = std::make_unique<rules::Suggester>(rules_, known_);
+    if (rules == rules_) return;
+    rules_ = rules;
+    suggester_->set_rules(rules_);
+    proposals_.clear();
+}
+
+const std::optional<rules::Suggestion>& TriageSession::suggest(const std::string& shop) {
+    if (!suggester_) suggester_ = std::make_unique<rules::Suggester>(rules_, known_);
     auto it = proposals_.find(shop);
     if (it == proposals_.end()) it = proposals_.emplace(shop, suggester_->suggest(shop)).first;
     return it->second;
@@ -107,9 +107,10 @@ TriageView Moricca::triage_view(TriageSession& session) const {
     }
     std::stable_sort(view.lines.begin(), view.lines.end(),
                      [](const TriageLine& a, const TriageLine& b) { return a.rows > b.rows; });
+    session.follow_rules(state_.kamoku_data);
     for (TriageLine& line : view.lines) {
         view.rows += line.rows;
-        line.suggestion = session.suggest(state_.kamoku_data, line.shop);
+        line.suggestion = session.suggest(line.shop);
     }
     return view;
 }

@@ -66,10 +66,11 @@ public:
 
     /// Shop names of the store the rule book classifies, with their accounts.
     const std::vector<rules::KnownName>& known() const { return known_; }
-    /// The proposal for `shop` under `rules`: the index is built at the first call,
-    /// and its reading of the rule book follows `rules` when they change.
-    const std::optional<rules::Suggestion>& suggest(const rules::RuleSet& rules,
-                                                    const std::string& shop);
+    /// Reads `rules` from now on when they differ from the rule book read so far
+    /// (the proposals made so far are then forgotten); builds the index at first.
+    void follow_rules(const rules::RuleSet& rules);
+    /// The proposal for `shop` under the rule book followed last.
+    const std::optional<rules::Suggestion>& suggest(const std::string& shop);
 
 private:
     rules::RuleSet rules_;

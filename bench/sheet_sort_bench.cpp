@@ -21,39 +21,14 @@
 
 #include "app/moricca.hpp"
 #include "datasets/row_order.hpp"
+#include "support.hpp"
 
 using namespace moricca;
+using bench::best_of_three;
+using bench::Timing;
 using datasets::SortDirection;
 
 namespace {
-
-struct Timing {
-    double wall = 1e9;
-    double cpu = 1e9;
-};
-
-double cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Fastest of three runs; the machine is shared, so processor time is the steadier figure.
-template <typename Work>
-Timing best_of_three(Work work) {
-    Timing best;
-    for (int run = 0; run < 3; ++run) {
-        const auto wall_start = std::chrono::steady_clock::now();
-        const double cpu_start = cpu_seconds();
-        work();
-        const double cpu = cpu_seconds() - cpu_start;
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-        best.wall = std::min(best.wall, wall);
-        best.cpu = std::min(best.cpu, cpu);
-    }
-    return best;
-}
 
 const std::vector<std::string> SHOP_STEMS = {
     "スーパーあおば", "カフェ・ミモザ", "みどり薬局",   "ひかり通信 月額料金",

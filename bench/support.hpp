@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,34 @@ inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+/// Wall-clock and processor time of the fastest of three runs (see best_of_three).
+struct Timing {
+    double wall = 1e9;
+    double cpu = 1e9;
+};
+
+/// Processor time of the calling thread so far, in seconds.
+inline double cpu_seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+/// The fastest of three runs of `work`. The machine is shared, so the processor time
+/// is the steadier figure.
+template <typename Work>
+Timing best_of_three(Work work) {
+    Timing best;
+    for (int run = 0; run < 3; ++run) {
+        const auto wall_start = Clock::now();
+        const double cpu_start = cpu_seconds();
+        work();
+        best.cpu = std::min(best.cpu, cpu_seconds() - cpu_start);
+        best.wall = std::min(best.wall, seconds_since(wall_start));
+    }
+    return best;
 }
 
 /// One run of a program: wall time from start to exit, peak resident memory, exit

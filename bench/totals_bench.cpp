@@ -21,8 +21,11 @@
 #include <vector>
 
 #include "app/moricca.hpp"
+#include "support.hpp"
 
 using namespace moricca;
+using bench::best_of_three;
+using bench::Timing;
 
 namespace {
 
@@ -39,33 +42,6 @@ const char* const RULES =
     "[通信費=ひかり通信]\n[水道光熱費=東西電力]\n[旅費交通費=さくら交通]\n"
     "[事務用品費=文具のたなか]\n[図書費=ブックス青空]\n[燃料費=山波石油]\n"
     "[保険料=やまびこ保険]\n[売上高=ミナミ]\n[荷造費=宅配便ハヤテ]\n";
-
-struct Timing {
-    double wall = 1e9;
-    double cpu = 1e9;
-};
-
-double cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// The fastest of three runs; the machine is shared, so processor time is steadier.
-template <typename Work>
-Timing best_of_three(Work work) {
-    Timing best;
-    for (int run = 0; run < 3; ++run) {
-        const auto wall_start = std::chrono::steady_clock::now();
-        const double cpu_start = cpu_seconds();
-        work();
-        best.cpu = std::min(best.cpu, cpu_seconds() - cpu_start);
-        best.wall = std::min(
-            best.wall,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count());
-    }
-    return best;
-}
 
 std::string with_commas(long value) {
     std::string digits = std::to_string(value);

@@ -15,19 +15,7 @@ packages=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev qt6-translations-l10
           nlohmann-json3-dev libicu-dev libcurl4-openssl-dev libssl-dev openssl ca-certificates
           libgtest-dev python3 clang-format xvfb xauth fonts-noto-cjk fonts-noto-color-emoji fonts-liberation2
           hledger)
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
-done
-if ((${#missing[@]})); then
-    sudo=()
-    if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
-    echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -q
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-fi
+bash "$root/scripts/install_missing.sh" "${packages[@]}"
 
 werror=OFF
 if [[ -n "${CI:-}" ]]; then werror=ON; fi

@@ -61,7 +61,8 @@ private:
         }
         char* o = buffer_.get() + used_;
         if (!quote) {
-            std::memcpy(o, text.data(), text.size());
+            // An empty cell may have no storage at all: memcpy must not see its null.
+            if (!text.empty()) std::memcpy(o, text.data(), text.size());
             used_ += text.size();
             return;
         }

@@ -4,6 +4,7 @@
 
 #include "app/commands.hpp"
 #include "app/moricca.hpp"
+#include "app/reasons.hpp"
 #include "app/refusals.hpp"
 #include "datasets/arrange.hpp"
 
@@ -98,7 +99,7 @@ void Commands::sort_datasets() {
         try {
             dialogs_.report(app_.arrange_datasets(order));
         } catch (const std::exception& e) {
-            app_.console().err << "コマンド「整頓」でエラー: " << e.what() << std::endl;
+            app_.console().err << "コマンド「整頓」でエラー: " << reason(e) << std::endl;
         }
     });
 }

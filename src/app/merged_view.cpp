@@ -4,6 +4,7 @@
 
 #include "app/commands.hpp"
 #include "app/moricca.hpp"
+#include "app/reasons.hpp"
 #include "app/refusals.hpp"
 #include "datasets/merge.hpp"
 #include "text/clock.hpp"
@@ -47,7 +48,7 @@ void Commands::show_all_datasets() {
             try {
                 return dialogs_.report(app_.merge_selected_datasets(selected));
             } catch (const std::exception& e) {
-                app_.console().err << "コマンド「選択したデータを統合表示」でエラー: " << e.what()
+                app_.console().err << "コマンド「選択したデータを統合表示」でエラー: " << reason(e)
                                    << std::endl;
                 return false;
             }

@@ -1,5 +1,6 @@
 #include "datasets/table.hpp"
 
+#include <limits>
 #include <stdexcept>
 
 #include "datasets/huge_pages.hpp"
@@ -30,59 +31,99 @@ Table::Cell store(std::string& arena, std::string_view text) {
 }
 }  // namespace
 
+void Table::push_cell(Cell cell) {
+    if (cell.length < LARGE && cell.offset <= UINT32_MAX) {
+        offsets_.push_back(static_cast<std::uint32_t>(cell.offset));
+        lengths_.push_back(static_cast<std::uint8_t>(cell.length));
+        return;
+    }
+    if (large_.size() >= UINT32_MAX) throw std::length_error("too many long cells");
+    offsets_.push_back(static_cast<std::uint32_t>(large_.size()));
+    lengths_.push_back(LARGE);
+    large_.push_back(cell);
+}
+
+void Table::set_cell_at(std::size_t i, Cell cell) {
+    if (cell.length < LARGE && cell.offset <= UINT32_MAX) {
+        offsets_[i] = static_cast<std::uint32_t>(cell.offset);
+        lengths_[i] = static_cast<std::uint8_t>(cell.length);
+        return;
+    }
+    // A long cell that is replaced keeps its entry in `large_`; edits are few.
+    if (large_.size() >= UINT32_MAX) throw std::length_error("too many long cells");
+    offsets_[i] = static_cast<std::uint32_t>(large_.size());
+    lengths_[i] = LARGE;
+    large_.push_back(cell);
+}
+
+void Table::end_row() {
+    if (offsets_.size() > std::numeric_limits<RowStart>::max())
+        throw std::length_error("too many cells in one table");
+    row_starts_.push_back(static_cast<RowStart>(offsets_.size()));
+}
+
 void Table::append_row(std::span<const std::string_view> cells) {
-    for (auto text : cells) cells_.push_back(pack(store(arena_, text)));
-    row_starts_.push_back(cells_.size());
+    for (auto text : cells) push_cell(store(arena_, text));
+    end_row();
 }
 
 void Table::append_row(std::span<const std::string> cells) {
-    for (const auto& text : cells) cells_.push_back(pack(store(arena_, text)));
-    row_starts_.push_back(cells_.size());
+    for (const auto& text : cells) push_cell(store(arena_, text));
+    end_row();
 }
 
 void Table::set_cell(std::size_t row, std::size_t column, std::string_view text) {
-    cells_[row_starts_[row] + column] = pack(store(arena_, text));
+    set_cell_at(row_starts_[row] + column, store(arena_, text));
 }
 
 void Table::reorder_rows(std::span<const std::size_t> order) {
-    std::vector<Packed> cells;
-    cells.reserve(cells_.size());
-    std::vector<std::size_t> starts{0};
+    // Long cells keep their entries, so only the two arrays are permuted.
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint8_t> lengths;
+    offsets.reserve(offsets_.size());
+    lengths.reserve(lengths_.size());
+    std::vector<RowStart> starts{0};
     starts.reserve(order.size() + 1);
     for (std::size_t r : order) {
-        cells.insert(cells.end(), cells_.begin() + static_cast<std::ptrdiff_t>(row_starts_[r]),
-                     cells_.begin() + static_cast<std::ptrdiff_t>(row_starts_[r + 1]));
-        starts.push_back(cells.size());
+        offsets.insert(offsets.end(), offsets_.begin() + row_starts_[r],
+                       offsets_.begin() + row_starts_[r + 1]);
+        lengths.insert(lengths.end(), lengths_.begin() + row_starts_[r],
+                       lengths_.begin() + row_starts_[r + 1]);
+        starts.push_back(static_cast<RowStart>(offsets.size()));
     }
-    cells_ = std::move(cells);
+    offsets_ = std::move(offsets);
+    lengths_ = std::move(lengths);
     row_starts_ = std::move(starts);
 }
 
 void Table::adopt_arena(std::string arena) {
     arena_ = std::move(arena);
-    cells_.clear();
+    offsets_.clear();
+    lengths_.clear();
     large_.clear();
     row_starts_.assign(1, 0);
 }
 
 void Table::append_arena_row(std::span<const Cell> cells) {
-    for (const Cell& cell : cells) cells_.push_back(pack(cell));
-    row_starts_.push_back(cells_.size());
+    for (const Cell& cell : cells) push_cell(cell);
+    end_row();
 }
 
 void Table::close_row(bool keep) {
     if (keep) {
-        row_starts_.push_back(cells_.size());
+        end_row();
         return;
     }
     // A dropped row of many cells (a header of a million columns) gives its pages
     // back, so the index never holds it in memory beside the header list made of it.
     std::size_t start = row_starts_.back();
     if (!large_.empty())
-        for (std::size_t i = start; i < cells_.size(); ++i)
-            if (cells_[i] >> OFFSET_BITS == LARGE) large_.pop_back();
-    release_pages(cells_.data() + start, (cells_.size() - start) * sizeof(Packed));
-    cells_.resize(start);
+        for (std::size_t i = start; i < lengths_.size(); ++i)
+            if (lengths_[i] == LARGE) large_.pop_back();
+    release_pages(offsets_.data() + start, (offsets_.size() - start) * sizeof(std::uint32_t));
+    release_pages(lengths_.data() + start, lengths_.size() - start);
+    offsets_.resize(start);
+    lengths_.resize(start);
 }
 
 Table::Cell Table::add_text(std::string_view text) { return store(arena_, text); }
@@ -91,9 +132,11 @@ void Table::reserve_text(std::size_t bytes) { reserve_huge(arena_, arena_.size()
 
 void Table::reserve(std::size_t rows, std::size_t cells) {
     row_starts_.reserve(rows + 1);
-    cells_.reserve(cells);
-    advise_huge_pages(row_starts_.data(), row_starts_.capacity() * sizeof(std::size_t));
-    advise_huge_pages(cells_.data(), cells_.capacity() * sizeof(Packed));
+    offsets_.reserve(cells);
+    lengths_.reserve(cells);
+    advise_huge_pages(row_starts_.data(), row_starts_.capacity() * sizeof(RowStart));
+    advise_huge_pages(offsets_.data(), offsets_.capacity() * sizeof(std::uint32_t));
+    advise_huge_pages(lengths_.data(), lengths_.capacity());
 }
 
 bool Table::operator==(const Table& other) const {

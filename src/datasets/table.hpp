@@ -27,7 +27,7 @@ public:
         return row_starts_[row + 1] - row_starts_[row];
     }
     std::string_view cell(std::size_t row, std::size_t column) const {
-        return text_of(cells_[row_starts_[row] + column]);
+        return text_at(row_starts_[row] + column);
     }
     /// The cell, or the empty text when the row is shorter.
     std::string_view cell_or_empty(std::size_t row, std::size_t column) const {
@@ -58,7 +58,7 @@ public:
     /// Builds a row of the adopted arena one cell at a time in the index itself, so a
     /// reader needs no list of its own: `add_arena_cell` adds to the row under way,
     /// CellViews(table) shows its cells, and `close_row` keeps the row or drops it.
-    void add_arena_cell(Cell cell) { cells_.push_back(pack(cell)); }
+    void add_arena_cell(Cell cell) { push_cell(cell); }
     void close_row(bool keep);
     /// Copies `text` to the end of the arena and returns its cell, for rows built
     /// with `append_arena_row`. One cell may stand in any number of rows.
@@ -74,33 +74,30 @@ public:
 private:
     friend class CellViews;
 
-    // A cell in eight bytes: its offset in the low 40 bits, its length in the high 24.
-    // A cell that does not fit (16 MiB long, or beyond 1 TiB of text) has the length
-    // LARGE and its place in `large_` as the offset.
-    using Packed = std::uint64_t;
-    static constexpr int OFFSET_BITS = 40;
-    static constexpr std::uint64_t OFFSET_MASK = (std::uint64_t{1} << OFFSET_BITS) - 1;
-    static constexpr std::uint64_t LARGE = (std::uint64_t{1} << (64 - OFFSET_BITS)) - 1;
+    // A cell in five bytes: its offset in `offsets_` and its length in `lengths_`. A
+    // cell that does not fit (LARGE bytes or longer, or beyond 4 GiB of text) has the
+    // length LARGE and its place in `large_` as the offset; such a cell costs at most
+    // 16 more bytes for every 255 of its own text.
+    static constexpr std::uint8_t LARGE = 0xFF;
+    using RowStart = std::uint32_t;
 
-    Packed pack(Cell cell) {
-        if (cell.length < LARGE && cell.offset <= OFFSET_MASK)
-            return std::uint64_t{cell.length} << OFFSET_BITS | cell.offset;
-        large_.push_back(cell);
-        return LARGE << OFFSET_BITS | (large_.size() - 1);
-    }
-    std::string_view text_of(Packed packed) const {
-        std::uint64_t length = packed >> OFFSET_BITS;
+    void push_cell(Cell cell);
+    void set_cell_at(std::size_t i, Cell cell);
+    std::string_view text_at(std::size_t i) const {
+        std::uint8_t length = lengths_[i];
         if (length == LARGE) [[unlikely]] {
-            const Cell& cell = large_[packed & OFFSET_MASK];
+            const Cell& cell = large_[offsets_[i]];
             return {arena_.data() + cell.offset, cell.length};
         }
-        return {arena_.data() + (packed & OFFSET_MASK), static_cast<std::size_t>(length)};
+        return {arena_.data() + offsets_[i], length};
     }
+    void end_row();
 
     std::string arena_;
-    std::vector<Packed> cells_;
+    std::vector<std::uint32_t> offsets_;
+    std::vector<std::uint8_t> lengths_;
     std::vector<Cell> large_;
-    std::vector<std::size_t> row_starts_{0};
+    std::vector<RowStart> row_starts_{0};
 };
 
 /// The cells of one row as views into a text, made as they are read, so that looking
@@ -109,12 +106,11 @@ class CellViews {
 public:
     /// The row under way of a table built with Table::add_arena_cell.
     explicit CellViews(const Table& table)
-        : table_(table),
-          cells_(std::span<const Table::Packed>(table.cells_).subspan(table.row_starts_.back())) {}
+        : table_(table), first_(table.row_starts_.back()), size_(table.offsets_.size() - first_) {}
 
-    std::size_t size() const { return cells_.size(); }
-    bool empty() const { return cells_.empty(); }
-    std::string_view operator[](std::size_t i) const { return table_.text_of(cells_[i]); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view operator[](std::size_t i) const { return table_.text_at(first_ + i); }
 
     class iterator {
     public:
@@ -163,11 +159,12 @@ public:
     };
 
     iterator begin() const { return {this, 0}; }
-    iterator end() const { return {this, cells_.size()}; }
+    iterator end() const { return {this, size_}; }
 
 private:
     const Table& table_;
-    std::span<const Table::Packed> cells_;
+    std::size_t first_;
+    std::size_t size_;
 };
 
 }  // namespace moricca::datasets

@@ -9,11 +9,11 @@ using moricca::datasets::Table;
 
 namespace {
 
-// The index keeps a cell in eight bytes up to 16 MiB - 2 bytes; longer cells are
-// kept aside. Cells on both sides of that limit read back whole, in every way a
+// The index keeps a cell in five bytes up to 254 bytes; longer cells are kept
+// aside. Cells on both sides of that limit read back whole, in every way a
 // table is built and changed, and in any order.
 TEST(Table, CellsOnBothSidesOfTheCompactLimitReadBack) {
-    const std::size_t limit = (std::size_t{1} << 24) - 1;
+    const std::size_t limit = 255;
     const std::string below(limit - 1, 'a');
     const std::string at(limit, 'b');
     const std::string above(limit + 1, 'c');
@@ -32,7 +32,7 @@ TEST(Table, CellsOnBothSidesOfTheCompactLimitReadBack) {
 }
 
 TEST(Table, ADroppedRowLeavesTheKeptCellsAsTheyWere) {
-    const std::string big((std::size_t{1} << 24) + 5, 'd');
+    const std::string big(300, 'd');
     std::string arena = "ab" + big + "cd";
     Table table;
     table.adopt_arena(arena);

@@ -253,7 +253,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t BLOCK_CELLS = std::size_t{1} << 16;
+    static constexpr std::size_t BLOCK_CELLS = std::size_t{1} << 14;
     struct Block {
         std::vector<std::string_view> cells;
         /// Where each row that begins in this block begins in `cells`.

@@ -199,7 +199,7 @@ std::optional<std::string> decode_utf8_in_place(std::string& bytes, bool drop_bo
 }  // namespace
 
 std::optional<std::string> decode_consuming(std::string& bytes, Encoding encoding,
-                                            std::string* spare) {
+                                            std::string* spare, bool release_input) {
     if (encoding == Encoding::utf8_sig) return decode_utf8_in_place(bytes, true);
     if (encoding == Encoding::utf8) return decode_utf8_in_place(bytes, false);
 
@@ -208,10 +208,10 @@ std::optional<std::string> decode_consuming(std::string& bytes, Encoding encodin
     bool decoded = false;
     switch (encoding) {
         case Encoding::shift_jis:
-            decoded = DoubleByteTable::shift_jis().decode(bytes, out);
+            decoded = DoubleByteTable::shift_jis().decode(bytes, out, release_input);
             break;
         case Encoding::cp932:
-            decoded = DoubleByteTable::cp932().decode(bytes, out);
+            decoded = DoubleByteTable::cp932().decode(bytes, out, release_input);
             break;
         case Encoding::euc_jp:
             decoded = decode_with_iconv(bytes, "EUC-JP", Fixup::euc_jp, out);
@@ -224,6 +224,7 @@ std::optional<std::string> decode_consuming(std::string& bytes, Encoding encodin
     }
     if (!decoded) {
         if (spare) spare->swap(out);
+        if (release_input) bytes.clear();
         return std::nullopt;
     }
     if (!out.empty()) std::string().swap(bytes);

@@ -31,7 +31,11 @@ std::optional<std::string> decode(std::string_view bytes, Encoding encoding);
 /// fails or yields no text at all, `bytes` is left as it was, ready for the next try.
 /// `spare`, when given, lends its memory to the output and takes back that of a
 /// failed try, so that the tries of one file reuse one buffer.
+/// With `release_input`, a double-byte decoding gives the pages of input behind it
+/// back as it goes; a try that then fails leaves `bytes` empty, and the caller reads
+/// them again for the next try.
 std::optional<std::string> decode_consuming(std::string& bytes, Encoding encoding,
-                                            std::string* spare = nullptr);
+                                            std::string* spare = nullptr,
+                                            bool release_input = false);
 
 }  // namespace moricca::datasets

@@ -133,9 +133,10 @@ const DoubleByteTable& DoubleByteTable::cp932() {
     return table;
 }
 
-bool DoubleByteTable::decode(std::string_view bytes, std::string& out) const {
+bool DoubleByteTable::decode(std::string_view bytes, std::string& out, bool release_input) const {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
+    const auto* begin = p;
     // Output is made room for chunk by chunk (four bytes per input byte at most, plus
     // the four a table entry is copied with), so a try that fails early touches little
     // memory.
@@ -193,6 +194,9 @@ bool DoubleByteTable::decode(std::string_view bytes, std::string& out) const {
             }
         }
         write = static_cast<std::size_t>(o - out.data());
+        // Decoding never looks back, so every whole page behind `p` is done with.
+        if (release_input)
+            release_pages(const_cast<unsigned char*>(begin), static_cast<std::size_t>(p - begin));
     }
     out.resize(write);
     return true;

@@ -25,8 +25,10 @@ public:
 
     /// Decodes into `out` (UTF-8 with LF line ends; its earlier memory is reused);
     /// false at the first sequence the encoding does not define (an unfinished one at
-    /// the end included).
-    bool decode(std::string_view bytes, std::string& out) const;
+    /// the end included). With `release_input`, the pages of input already decoded
+    /// are given back to the system as decoding goes on (they then read as zeros),
+    /// so the input and the output are not held in full at once.
+    bool decode(std::string_view bytes, std::string& out, bool release_input = false) const;
 
 private:
     enum Kind : std::uint8_t { invalid, ascii, single, lead, carriage_return };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 
 #include "datasets/content_hash.hpp"
 #include "datasets/csv_reader.hpp"
@@ -54,13 +55,19 @@ bool OverlongCellWatch::overlong(std::string_view bytes) {
     return false;
 }
 
-std::optional<Statement> read_statement(std::string bytes) {
+namespace {
+// The tries of read_statement. With `read_again`, a try may give the pages of bytes
+// behind it back as it decodes, and the bytes are read again after one that fails.
+std::optional<Statement> try_encodings(std::string bytes,
+                                       const std::function<std::string()>& read_again) {
     bool utf8_refused = false;
     std::string spare;
     for (Encoding encoding : IMPORT_ENCODINGS) {
         // Both UTF-8 readings accept exactly the same bytes.
         if (encoding == Encoding::utf8 && utf8_refused) continue;
-        std::optional<std::string> decoded = decode_consuming(bytes, encoding, &spare);
+        if (bytes.empty() && read_again) bytes = read_again();
+        std::optional<std::string> decoded =
+            decode_consuming(bytes, encoding, &spare, static_cast<bool>(read_again));
         if (!decoded) {
             utf8_refused = encoding == Encoding::utf8_sig;
             continue;
@@ -86,9 +93,15 @@ std::optional<Statement> read_statement(std::string bytes) {
     }
     return std::nullopt;
 }
+}  // namespace
+
+std::optional<Statement> read_statement(std::string bytes) {
+    return try_encodings(std::move(bytes), {});
+}
 
 std::optional<Statement> read_statement_file(const std::filesystem::path& path) {
-    return read_statement(read_statement_bytes(path));
+    // The file's bytes and their decoded text are never held in full at once.
+    return try_encodings(read_statement_bytes(path), [&] { return read_statement_bytes(path); });
 }
 
 std::string read_statement_bytes(const std::filesystem::path& path) {

@@ -313,6 +313,29 @@ TEST(StatementFile, ReadsFromDisk) {
     EXPECT_EQ(encoding_name(statement->encoding), "shift-jis");
 }
 
+// Reading a file gives decoded input back as it goes; a try that fails after that
+// (Shift_JIS, at a character only CP932 has, megabytes in) must start the next try
+// from the whole file again.
+TEST(StatementFile, ATryThatFailsLateStillLeavesTheWholeFileToTheNext) {
+    std::string text = "日付,店,金額\n";
+    for (int i = 0; i < 90000; ++i)
+        text += "2024/01/" + std::to_string(10 + i % 20) + ",ｾﾌﾞﾝｲﾚﾌﾞﾝ 新宿店" + std::to_string(i) +
+                ",1200\n";
+    std::string bytes = encode(text, "CP932") + encode("2024/02/01,①商店,5\n", "CP932");
+    ASSERT_GT(bytes.size(), std::size_t{3} << 20);
+
+    TempDir dir;
+    auto from_file = read_statement_file(dir.write("late.csv", bytes));
+    auto in_memory = read_statement(bytes);
+    ASSERT_TRUE(from_file);
+    ASSERT_TRUE(in_memory);
+    EXPECT_EQ(encoding_name(from_file->encoding), "cp932");
+    EXPECT_EQ(from_file->hash, in_memory->hash);
+    EXPECT_EQ(from_file->data, in_memory->data);
+    ASSERT_EQ(from_file->data.row_count(), 90001u);
+    EXPECT_EQ(from_file->data.cell(90000, 1), "①商店");
+}
+
 TEST(StatementFile, MissingFilesAndFoldersAreFileErrors) {
     TempDir dir;
     EXPECT_THROW(read_statement_file(dir / "missing.csv"), moricca::text::FileError);

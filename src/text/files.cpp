@@ -4,10 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "text/unicode.hpp"
 
@@ -137,7 +144,99 @@ void sync_folder(const std::filesystem::path& dir, const std::filesystem::path& 
 }
 }  // namespace
 
-void write_file_atomic(const std::filesystem::path& path, std::string_view content) {
+namespace {
+void write_all(int fd, std::string_view content, const std::filesystem::path& path) {
+    const char* p = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("", path, errno);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// Writes the pieces passed on, on a thread of its own; the first failure is kept and
+// stops the rest.
+class BackgroundPieces final : public PieceWriter {
+public:
+    BackgroundPieces(int fd, const std::filesystem::path& path)
+        : fd_(fd), path_(path), thread_([this] { run(); }) {}
+    ~BackgroundPieces() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    std::string& buffer() override { return *filling_; }
+
+    void pass_on() override {
+        std::unique_lock lock(mutex_);
+        full_.push_back(filling_);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !free_.empty() || failure_; });
+        if (failure_) std::rethrow_exception(failure_);
+        filling_ = free_.back();
+        free_.pop_back();
+        filling_->clear();
+    }
+
+    /// Writes what is left and waits for it; rethrows a failure.
+    void finish() {
+        if (!filling_->empty()) pass_on();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return (full_.empty() && !writing_) || failure_; });
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return !full_.empty() || stopping_; });
+            if (stopping_ || failure_) return;
+            std::string* piece = full_.front();
+            full_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                write_all(fd_, *piece, path_);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            writing_ = false;
+            failure_ = failure;
+            free_.push_back(piece);
+            changed_.notify_all();
+        }
+    }
+
+    int fd_;
+    const std::filesystem::path& path_;
+    std::array<std::string, 3> buffers_;
+    std::string* filling_ = &buffers_[0];
+    std::vector<std::string*> free_{&buffers_[1], &buffers_[2]};
+    std::deque<std::string*> full_;
+    bool writing_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+};
+
+// The steps of write_file_atomic around `write_content`, which fills the open
+// temporary file.
+void write_atomically(const std::filesystem::path& path,
+                      const std::function<void(int fd)>& write_content) {
     const std::filesystem::path target = follow_links(path);
     std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
     std::string name = target.filename().string();
@@ -165,23 +264,27 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view conte
         }
         if (::fchmod(fd.get(), old.st_mode & 07777) != 0) fail("", path, errno);
     }
-    const char* p = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd.get(), p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("", path, errno);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    write_content(fd.get());
     if (::fsync(fd.get()) != 0) fail("", path, errno);
     if (::close(fd.release()) != 0) fail("", path, errno);
     if ((rename_function ? rename_function : ::rename)(temp.path().c_str(), target.c_str()) != 0)
         fail("", path, errno);
     temp.keep();
     sync_folder(dir, path);
+}
+}  // namespace
+
+void write_file_atomic(const std::filesystem::path& path, std::string_view content) {
+    write_atomically(path, [&](int fd) { write_all(fd, content, path); });
+}
+
+void write_file_atomic(const std::filesystem::path& path,
+                       const std::function<void(PieceWriter&)>& produce) {
+    write_atomically(path, [&](int fd) {
+        BackgroundPieces pieces(fd, path);
+        produce(pieces);
+        pieces.finish();
+    });
 }
 
 std::string to_platform_line_ends(std::string_view text) {

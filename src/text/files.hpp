@@ -2,6 +2,7 @@
 // Whole-file reading and crash-safe writing.
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,6 +58,23 @@ std::string read_utf8_file(const std::filesystem::path& path);
 /// is not a regular file; the old file is then untouched and the temporary file gone
 /// (except when only the final sync of the folder failed, after the rename).
 void write_file_atomic(const std::filesystem::path& path, std::string_view content);
+
+/// Hands a file's content to write_file_atomic a piece at a time; each piece is
+/// written on a thread of its own while the next one is made, and the few buffers
+/// go round, so a long content is never held whole.
+class PieceWriter {
+public:
+    virtual ~PieceWriter() = default;
+    /// The buffer to fill: empty, with the room it had before.
+    virtual std::string& buffer() = 0;
+    /// Passes the filled buffer on to be written. Throws FileError when an earlier
+    /// piece could not be written.
+    virtual void pass_on() = 0;
+};
+
+/// As above, for content that `produce` makes piece by piece.
+void write_file_atomic(const std::filesystem::path& path,
+                       const std::function<void(PieceWriter&)>& produce);
 
 namespace detail {
 /// The rename step of write_file_atomic, replaceable so that tests can make the

@@ -1,11 +1,14 @@
 #include "text/files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 
 using moricca::testing::TempDir;
 using moricca::text::FileError;
+using moricca::text::PieceWriter;
 using moricca::text::read_file;
 using moricca::text::write_file_atomic;
 namespace fs = std::filesystem;
@@ -135,6 +139,64 @@ TEST_F(WriteFileAtomic, AFailedRenameLeavesTheOldFileAndNoTemporaryFile) {
     moricca::text::detail::set_rename_for_testing(previous);
     EXPECT_EQ(read_file(path), "old");
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"kamoku.txt"}));
+}
+
+// Pieces of every size, the empty one and ones larger than the usual buffer among
+// them, arrive in order and whole, however the writing thread keeps pace.
+TEST_F(WriteFileAtomic, WritesPiecesInTheOrderTheyArePassedOn) {
+    const fs::path path = dir.write("project.moricca", "old");
+    std::string expected;
+    write_file_atomic(path, [&](PieceWriter& pieces) {
+        for (std::size_t i = 0; i < 300; ++i) {
+            std::string& buffer = pieces.buffer();
+            EXPECT_TRUE(buffer.empty());
+            std::size_t size = i % 7 == 0 ? 0 : i % 50 == 1 ? (std::size_t{3} << 20) + i : i * 37;
+            buffer.assign(size, static_cast<char>('a' + i % 26));
+            expected += buffer;
+            pieces.pass_on();
+        }
+        pieces.buffer() = "end";
+        expected += "end";
+    });
+    EXPECT_EQ(read_file(path), expected);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"project.moricca"}));
+}
+
+// A producer that gives up, or a piece the disk refuses, leaves the old file as it
+// was and no temporary file.
+TEST_F(WriteFileAtomic, AFailedPieceOrProducerLeavesTheOldFile) {
+    const fs::path path = dir.write("project.moricca", "old");
+    EXPECT_THROW(write_file_atomic(path,
+                                   [](PieceWriter& pieces) {
+                                       pieces.buffer() = "half";
+                                       pieces.pass_on();
+                                       throw std::runtime_error("given up");
+                                   }),
+                 std::runtime_error);
+    EXPECT_EQ(read_file(path), "old");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"project.moricca"}));
+
+    // Files of more than 1 MiB are refused (EFBIG) while the limit is set.
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::size_t passed = 0;
+    EXPECT_THROW(write_file_atomic(path,
+                                   [&](PieceWriter& pieces) {
+                                       for (; passed < 1000; ++passed) {
+                                           pieces.buffer().assign(64 << 10, 'x');
+                                           pieces.pass_on();
+                                       }
+                                   }),
+                 FileError);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_LT(passed, 1000u) << "the producer was stopped at the failure";
+    EXPECT_EQ(read_file(path), "old");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"project.moricca"}));
 }
 
 }  // namespace

@@ -66,106 +66,115 @@ struct InvalidText {};
 
 class Writer {
 public:
-    explicit Writer(std::string& out) : out_(out) {}
+    /// Writes into `out`; with `pieces`, a long document goes out a piece at a time
+    /// and `out` is only the first buffer.
+    explicit Writer(std::string& out, text::PieceWriter* pieces = nullptr)
+        : pieces_(pieces), out_(&out) {}
+
+    void text(std::string_view raw) { out_->append(raw); }
 
     void newline(int level) {
-        out_ += LINE_END;
-        out_.append(static_cast<std::size_t>(2 * level), ' ');
+        *out_ += LINE_END;
+        out_->append(static_cast<std::size_t>(2 * level), ' ');
     }
 
     void quoted(std::string_view s) {
         static constexpr char HEX[] = "0123456789abcdef";
-        out_ += '"';
+        *out_ += '"';
         bool non_ascii = false;
         std::size_t run = 0;
         for (std::size_t i = 0; i < s.size(); ++i) {
             auto c = static_cast<unsigned char>(s[i]);
             if (c >= 0x80) non_ascii = true;
             if (c >= 0x20 && c != '"' && c != '\\') continue;
-            out_.append(s, run, i - run);
+            out_->append(s, run, i - run);
             run = i + 1;
             switch (c) {
                 case '"':
-                    out_ += "\\\"";
+                    *out_ += "\\\"";
                     break;
                 case '\\':
-                    out_ += "\\\\";
+                    *out_ += "\\\\";
                     break;
                 case '\b':
-                    out_ += "\\b";
+                    *out_ += "\\b";
                     break;
                 case '\f':
-                    out_ += "\\f";
+                    *out_ += "\\f";
                     break;
                 case '\n':
-                    out_ += "\\n";
+                    *out_ += "\\n";
                     break;
                 case '\r':
-                    out_ += "\\r";
+                    *out_ += "\\r";
                     break;
                 case '\t':
-                    out_ += "\\t";
+                    *out_ += "\\t";
                     break;
                 default: {
                     const std::array<char, 6> escape{'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 15]};
-                    out_.append(escape.data(), escape.size());
+                    out_->append(escape.data(), escape.size());
                 }
             }
         }
-        out_.append(s, run);
+        out_->append(s, run);
         if (non_ascii && !text::is_valid_utf8(s)) throw InvalidText{};
-        out_ += '"';
+        *out_ += '"';
     }
 
     void key(std::string_view name) {
         quoted(name);
-        out_ += ": ";
+        *out_ += ": ";
     }
 
     /// A list of texts at nesting `level` (the level of its brackets).
     template <class Texts>
     void text_list(const Texts& texts, int level) {
         if (texts.empty()) {
-            out_ += "[]";
+            *out_ += "[]";
             return;
         }
-        out_ += '[';
+        *out_ += '[';
         bool first = true;
         for (const auto& t : texts) {
-            if (!first) out_ += ',';
+            if (!first) *out_ += ',';
             first = false;
             newline(level + 1);
             quoted(t);
         }
         newline(level);
-        out_ += ']';
+        *out_ += ']';
     }
 
     void rows(const Table& data, int level) {
         if (data.empty()) {
-            out_ += "[]";
+            *out_ += "[]";
             return;
         }
-        out_ += '[';
+        *out_ += '[';
         for (std::size_t r = 0; r < data.row_count(); ++r) {
-            if (r > 0) out_ += ',';
+            if (r > 0) *out_ += ',';
             newline(level + 1);
             std::size_t cells = data.cell_count(r);
             if (cells == 0) {
-                out_ += "[]";
+                *out_ += "[]";
                 continue;
             }
-            out_ += '[';
+            *out_ += '[';
             for (std::size_t c = 0; c < cells; ++c) {
-                if (c > 0) out_ += ',';
+                if (c > 0) *out_ += ',';
                 newline(level + 2);
                 quoted(data.cell(r, c));
             }
             newline(level + 1);
-            out_ += ']';
+            *out_ += ']';
+            if (pieces_ && out_->size() >= PIECE_BYTES) {
+                pieces_->pass_on();
+                out_ = &pieces_->buffer();
+            }
         }
         newline(level);
-        out_ += ']';
+        *out_ += ']';
     }
 
     /// Any JSON value kept from a file, in the same layout at nesting `level`.
@@ -180,11 +189,11 @@ public:
         std::size_t start = 0;
         for (std::size_t lf = text.find('\n'); lf != std::string::npos;
              lf = text.find('\n', start)) {
-            out_.append(text, start, lf - start);
+            out_->append(text, start, lf - start);
             newline(level);
             start = lf + 1;
         }
-        out_.append(text, start);
+        out_->append(text, start);
     }
 
     void record(const Dataset& d, int level) {
@@ -207,7 +216,7 @@ public:
             bool present = name == "headers" || name == "data" || (text && text->has_value()) ||
                            found != kept.end();
             if (!present) return;
-            out_ += written.empty() ? "{" : ",";
+            *out_ += written.empty() ? "{" : ",";
             written.insert(name);
             newline(level + 1);
             key(name);
@@ -225,11 +234,15 @@ public:
         for (auto name : BUILT_IN) member(name);
         for (const auto& entry : extra) member(entry.first);
         newline(level);
-        out_ += '}';
+        *out_ += '}';
     }
 
 private:
-    std::string& out_;
+    // Pieces of a few megabytes keep the writing thread busy and the memory small.
+    static constexpr std::size_t PIECE_BYTES = std::size_t{4} << 20;
+
+    text::PieceWriter* pieces_;
+    std::string* out_;
 };
 
 /// Enough room for the usual document, so the big text grows at most once more.
@@ -247,22 +260,19 @@ std::size_t estimated_size(const Store& store) {
     }
     return size;
 }
-}  // namespace
 
-std::string project_file_text(const Store& store, std::string_view saved_at) {
-    std::string out;
-    out.reserve(estimated_size(store));
-    Writer w(out);
-    out += '{';
+// The whole document, through `w`.
+void write_document(Writer& w, const Store& store, std::string_view saved_at) {
+    w.text("{");
     w.newline(1);
     w.key("datasets");
     if (store.empty()) {
-        out += "{}";
+        w.text("{}");
     } else {
-        out += '{';
+        w.text("{");
         bool first = true;
         for (const auto& [name, d] : store) {
-            if (!first) out += ',';
+            if (!first) w.text(",");
             first = false;
             w.newline(2);
             try {
@@ -277,23 +287,35 @@ std::string project_file_text(const Store& store, std::string_view saved_at) {
             }
         }
         w.newline(1);
-        out += '}';
+        w.text("}");
     }
-    out += ',';
+    w.text(",");
     w.newline(1);
     w.key("version");
     w.quoted(PROJECT_FILE_VERSION);
-    out += ',';
+    w.text(",");
     w.newline(1);
     w.key("saved_at");
     w.quoted(saved_at);
     w.newline(0);
-    out += '}';
+    w.text("}");
+}
+}  // namespace
+
+std::string project_file_text(const Store& store, std::string_view saved_at) {
+    std::string out;
+    out.reserve(estimated_size(store));
+    Writer w(out);
+    write_document(w, store, saved_at);
     return out;
 }
 
 void write_project_file(const std::filesystem::path& path, const Store& store) {
-    text::write_file_atomic(path, project_file_text(store, text::iso_local_now()));
+    const std::string saved_at = text::iso_local_now();
+    text::write_file_atomic(path, [&](text::PieceWriter& pieces) {
+        Writer w(pieces.buffer(), &pieces);
+        write_document(w, store, saved_at);
+    });
 }
 
 Store read_project_file(const std::filesystem::path& path) {

@@ -24,6 +24,23 @@ enum class SaxResult {
     syntax_error,  ///< the text is not JSON; events before the fault were sent
 };
 
+/// How far a fast SAX parse has read, for a handler that plans ahead: one with a
+/// member `void follow(const SaxProgress&)` is given it before the first event.
+class SaxProgress {
+public:
+    SaxProgress(const char* const& at, std::string_view bytes)
+        : at_(at), begin_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    /// Bytes read up to the end of the last token.
+    std::size_t read() const { return static_cast<std::size_t>(at_ - begin_); }
+    /// Bytes not yet read.
+    std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
+
+private:
+    const char* const& at_;
+    const char* begin_;
+    const char* end_;
+};
+
 namespace json_sax_detail {
 
 enum class Token {
@@ -99,6 +116,8 @@ public:
         }
     }
 
+    /// Where the next token starts to be looked for.
+    const char* const& cursor() const { return p_; }
     /// The text of the last string token, for the handler to take.
     std::string& string() { return string_; }
     std::uint64_t unsigned_value() const { return unsigned_; }
@@ -181,6 +200,8 @@ SaxResult sax_parse_fast(std::string_view bytes, Handler& handler) {
     constexpr auto STOPPED = SaxResult::stopped;
 
     json_sax_detail::Lexer lexer(bytes);
+    SaxProgress progress(lexer.cursor(), bytes);
+    if constexpr (requires { handler.follow(progress); }) handler.follow(progress);
     // One entry per open container: true for an array.
     std::vector<bool> open;
     Token token = lexer.next();

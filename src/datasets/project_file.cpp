@@ -296,8 +296,4 @@ void write_project_file(const std::filesystem::path& path, const Store& store) {
     text::write_file_atomic(path, project_file_text(store, text::iso_local_now()));
 }
 
-Store read_project_file(const std::filesystem::path& path) {
-    return read_project_text(text::read_file(path));
-}
-
 }  // namespace moricca::datasets

@@ -2,12 +2,23 @@
 // directly, so a big project never exists as a JSON tree in memory. Duplicate keys
 // behave as in a parsed tree: the later value wins and the first position stays.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "datasets/huge_pages.hpp"
 #include "datasets/project_file.hpp"
+#include "text/files.hpp"
 #include "text/json.hpp"
+#include "text/json_sax.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::datasets {
@@ -70,6 +81,9 @@ public:
     bool end_object() { return end(); }
     bool end_array() { return end(); }
 
+    /// The fast reader shows how far it has read, for sizing big tables.
+    void follow(const text::SaxProgress& progress) { progress_ = &progress; }
+
     // The parser's message quotes what it read; only the position is kept.
     bool parse_error(std::size_t position, const std::string&, const Json::exception&) {
         failure_ = ProjectError(ProjectError::Problem::syntax, {}, {}, position);
@@ -112,8 +126,76 @@ private:
     }
     void bad_data() {
         data_ = State::invalid;
-        record_.data = Table{};
+        start_data();
     }
+
+    // --- room for big tables ---------------------------------------------------
+    /// Appends the row read. A big table is given room for all its rows at once,
+    /// reserved with huge pages: on virtual machines faulting in fresh memory page by
+    /// page, and copying a table each time it outgrows its room, cost more than
+    /// reading the document.
+    void append_row() {
+        std::span<const std::string> cells(row_.data(), row_size_);
+        std::size_t rows = record_.data.row_count() + 1;
+        std::size_t cells_used = room_.cells_used + cells.size();
+        std::size_t text_used = room_.text_used;
+        for (const auto& cell : cells) text_used += cell.size();
+        if (rows > std::max(room_.rows, BIG_ROWS) ||
+            cells_used > std::max(room_.cells, BIG_CELLS) ||
+            text_used > std::max(room_.text, BIG_TEXT))
+            grow(rows, cells_used, text_used);
+        record_.data.append_row(cells);
+        room_.cells_used = cells_used;
+        room_.text_used = text_used;
+    }
+
+    /// Reserves room for the rest of the table, guessed from the part of the document
+    /// its rows have taken so far and the part still unread, with a margin for rows
+    /// that grow longer; at least half as much again as it needs now. The unread
+    /// part may hold other datasets too, so the guess errs on the large side, but
+    /// never beyond what the unread bytes can hold: a row or a cell takes at least
+    /// two of them ("[]", "\"\""), a byte of text at least one.
+    void grow(std::size_t rows, std::size_t cells, std::size_t text) {
+        double scale = 1.5;
+        std::size_t left = SIZE_MAX / 4;
+        if (progress_) {
+            left = progress_->left();
+            auto taken = static_cast<double>(progress_->read() - room_.start);
+            auto total = taken + static_cast<double>(left);
+            if (taken > 0) scale = std::max(scale, total / taken * 1.25);
+        }
+        auto scaled = [scale](std::size_t n) {
+            return static_cast<std::size_t>(static_cast<double>(n) * scale) + 1;
+        };
+        room_.rows = std::min(scaled(rows), rows + left / 2 + 1);
+        room_.cells = std::min(scaled(cells), cells + left / 2 + 1);
+        room_.text = std::min(scaled(text), text + left + 1);
+        record_.data.reserve(room_.rows, room_.cells);
+        record_.data.reserve_text(room_.text - room_.text_used);
+    }
+
+    void start_data() {
+        record_.data = Table{};
+        room_ = Room{};
+        if (progress_) room_.start = progress_->read();
+    }
+
+    /// Sizes up to which a table grows as it would by itself.
+    static constexpr std::size_t BIG_ROWS = std::size_t{1} << 14;
+    static constexpr std::size_t BIG_CELLS = std::size_t{1} << 17;
+    static constexpr std::size_t BIG_TEXT = std::size_t{1} << 20;
+    /// The room reserved for the table being read (none while it is small), what it
+    /// uses, and where its rows started in the document.
+    struct Room {
+        std::size_t rows = 0;
+        std::size_t cells = 0;
+        std::size_t text = 0;
+        std::size_t cells_used = 0;
+        std::size_t text_used = 0;
+        std::size_t start = 0;
+    };
+    Room room_;
+    const text::SaxProgress* progress_ = nullptr;
 
     void begin_record() {
         record_ = Dataset{};
@@ -248,7 +330,7 @@ private:
                         headers_ = State::invalid;  // until its closing bracket
                         frames_.push_back(Frame::headers);
                     } else {
-                        record_.data = Table{};
+                        start_data();
                         data_ = State::invalid;
                         frames_.push_back(Frame::data);
                     }
@@ -301,7 +383,7 @@ private:
                 data_ = State::valid;
                 break;
             case Frame::row:
-                record_.data.append_row(std::span<const std::string>(row_.data(), row_size_));
+                append_row();
                 break;
             case Frame::top:
             case Frame::datasets:
@@ -335,14 +417,65 @@ private:
     std::vector<std::pair<std::optional<std::string>, Json>> kept_;
     std::unordered_map<std::string, std::size_t> kept_positions_;
 };
+
+// --- reading the file -------------------------------------------------------------
+/// A project file's bytes: a regular file's read into memory that is not cleared
+/// first, anything else's as text::read_file reads it.
+struct FileBytes {
+    std::unique_ptr<char[]> buffer;
+    std::size_t size = 0;
+    std::string text;
+
+    std::string_view view() const {
+        return buffer ? std::string_view(buffer.get(), size) : std::string_view(text);
+    }
+};
+
+/// Reads a regular file straight into room advised to use huge pages. Anything
+/// that does not open, read and stay the same size is left to text::read_file,
+/// which reports failures in the system's words.
+FileBytes read_project_bytes(const std::filesystem::path& path) {
+    auto plain = [&path] { return FileBytes{nullptr, 0, text::read_file(path)}; };
+    // O_NONBLOCK keeps the open of a pipe from waiting for a writer here.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return plain();
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return plain();
+
+    // One byte more than the file holds, to see that it has not grown.
+    auto room = static_cast<std::size_t>(st.st_size) + 1;
+    FileBytes bytes{std::make_unique_for_overwrite<char[]>(room), 0, {}};
+    advise_huge_pages(bytes.buffer.get(), room);
+    while (bytes.size < room) {
+        ssize_t n = ::read(fd, bytes.buffer.get() + bytes.size, room - bytes.size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return plain();
+        if (n == 0) break;
+        bytes.size += static_cast<std::size_t>(n);
+    }
+    if (bytes.size == room) return plain();
+    return bytes;
+}
 }  // namespace
 
 Store read_project_text(std::string_view bytes) {
     if (bytes.starts_with(UTF8_BOM)) throw ProjectError(ProjectError::Problem::byte_order_mark);
     if (!text::is_valid_utf8(bytes)) throw ProjectError(ProjectError::Problem::not_utf8);
     ProjectReader reader;
-    Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &reader);
-    return reader.result();
+    if (text::sax_parse_fast(bytes, reader) != text::SaxResult::syntax_error)
+        return reader.result();
+    // nlohmann's reader tells where the text stops being JSON.
+    ProjectReader again;
+    Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &again);
+    return again.result();
+}
+
+Store read_project_file(const std::filesystem::path& path) {
+    return read_project_text(read_project_bytes(path).view());
 }
 
 }  // namespace moricca::datasets

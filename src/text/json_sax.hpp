@@ -74,7 +74,7 @@ public:
 
     Token next() {
         if (bad_start_) return Token::error;
-        while (p_ != end_ && is_white_space(*p_)) ++p_;
+        skip_white_space();
         if (p_ == end_) return Token::end_of_input;
         switch (*p_++) {
             case '[':
@@ -127,7 +127,26 @@ public:
     std::string& number_text() { return number_text_; }
 
 private:
-    static bool is_white_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+    /// Skips white space; runs of spaces (indentation) eight bytes at a time.
+    void skip_white_space() {
+        constexpr std::uint64_t SPACES = 0x2020202020202020ULL;
+        while (true) {
+            if (std::endian::native == std::endian::little && end_ - p_ >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p_, 8);
+                std::uint64_t others = word ^ SPACES;
+                if (others == 0) {
+                    p_ += 8;
+                    continue;
+                }
+                p_ += std::countr_zero(others) / 8;
+            } else {
+                while (p_ != end_ && *p_ == ' ') ++p_;
+            }
+            if (p_ == end_ || (*p_ != '\n' && *p_ != '\r' && *p_ != '\t')) return;
+            ++p_;
+        }
+    }
 
     Token literal(std::string_view rest, Token token) {
         if (static_cast<std::size_t>(end_ - p_) < rest.size() ||
@@ -185,12 +204,13 @@ private:
 
 }  // namespace json_sax_detail
 
-/// Reads `bytes`, which must be valid UTF-8, as one JSON document and sends its
-/// events to `handler`, which has the member functions of nlohmann's SAX interface
-/// (null, boolean, number_integer, number_unsigned, number_float, string, key,
-/// start_object, end_object, start_array, end_array; parse_error and binary are never
-/// called). Containers are opened with std::size_t(-1) as their size, as nlohmann
-/// does. No recursion: any depth of nesting is read.
+/// Reads `bytes` as one JSON document and sends its events to `handler`, which has
+/// the member functions of nlohmann's SAX interface (null, boolean, number_integer,
+/// number_unsigned, number_float, string, key, start_object, end_object, start_array, end_array;
+/// parse_error and binary are never called). Containers are opened with std::size_t(-1) as their
+/// size, as nlohmann does. No recursion: any depth of nesting is read. Strings are not checked for
+/// UTF-8: the caller checks the encoding, before or alongside (where nlohmann refuses
+/// a text that is not UTF-8, this reader passes its bytes on, safely).
 template <class Handler>
 SaxResult sax_parse_fast(std::string_view bytes, Handler& handler) {
     using json_sax_detail::Token;

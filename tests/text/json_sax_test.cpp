@@ -199,5 +199,51 @@ TEST(SaxParseFast, StringsOfEveryLengthAroundTheWordSize) {
     }
 }
 
+TEST(SaxParseFast, WhiteSpaceRunsOfEveryLength) {
+    // Indentation is skipped a word at a time: runs around the word size, mixed
+    // with line breaks and tabs, and ending at the end of the text.
+    for (std::size_t spaces = 0; spaces < 20; ++spaces) {
+        for (std::string_view around : {"", "\r\n", "\t", "\n \t"}) {
+            std::string run = std::string(around) + std::string(spaces, ' ') + std::string(around);
+            for (const std::string& text : {"[" + run + "1" + run + "," + run + "\"a\"]" + run,
+                                            run + "{" + run + "}", run + "x" + run}) {
+                SCOPED_TRACE(text);
+                EXPECT_EQ(fast_events(text), library_events(text));
+            }
+        }
+    }
+}
+
+/// Writes down how far reading had come at each event.
+struct ProgressRecorder : testing::JsonEventRecorder {
+    const SaxProgress* progress = nullptr;
+    std::vector<std::size_t> read;
+    std::vector<std::size_t> left;
+
+    void follow(const SaxProgress& p) { progress = &p; }
+    bool note() {
+        read.push_back(progress->read());
+        left.push_back(progress->left());
+        return true;
+    }
+    bool start_object(std::size_t) { return note(); }
+    bool end_object() { return note(); }
+    bool start_array(std::size_t) { return note(); }
+    bool end_array() { return note(); }
+    bool key(std::string&) { return note(); }
+    bool string(std::string&) { return note(); }
+    bool number_unsigned(Json::number_unsigned_t) { return note(); }
+};
+
+TEST(SaxParseFast, ShowsHowFarItHasRead) {
+    // Each event comes once its token has been read, and no further.
+    const std::string text = R"({"a": [1, "xy"]} )";
+    ProgressRecorder recorder;
+    EXPECT_EQ(sax_parse_fast(text, recorder), SaxResult::complete);
+    EXPECT_EQ(recorder.read, (std::vector<std::size_t>{1, 4, 7, 8, 14, 15, 16}));
+    for (std::size_t i = 0; i < recorder.read.size(); ++i)
+        EXPECT_EQ(recorder.read[i] + recorder.left[i], text.size());
+}
+
 }  // namespace
 }  // namespace moricca::text

@@ -9,8 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <exception>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -462,9 +466,8 @@ FileBytes read_project_bytes(const std::filesystem::path& path) {
 }
 }  // namespace
 
-Store read_project_text(std::string_view bytes) {
-    if (bytes.starts_with(UTF8_BOM)) throw ProjectError(ProjectError::Problem::byte_order_mark);
-    if (!text::is_valid_utf8(bytes)) throw ProjectError(ProjectError::Problem::not_utf8);
+namespace {
+Store read_json(std::string_view bytes) {
     ProjectReader reader;
     if (text::sax_parse_fast(bytes, reader) != text::SaxResult::syntax_error)
         return reader.result();
@@ -472,6 +475,39 @@ Store read_project_text(std::string_view bytes) {
     ProjectReader again;
     Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &again);
     return again.result();
+}
+
+/// From this size on, the encoding is checked on a second thread while the
+/// document is read.
+constexpr std::size_t CHECK_ASIDE = std::size_t{1} << 20;
+}  // namespace
+
+Store read_project_text(std::string_view bytes) {
+    if (bytes.starts_with(UTF8_BOM)) throw ProjectError(ProjectError::Problem::byte_order_mark);
+    std::future<bool> utf8;
+    if (bytes.size() >= CHECK_ASIDE) {
+        try {
+            utf8 = std::async(std::launch::async, [bytes] { return text::is_valid_utf8(bytes); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the check is made here instead.
+        }
+    }
+    if (!utf8.valid()) {
+        if (!text::is_valid_utf8(bytes)) throw ProjectError(ProjectError::Problem::not_utf8);
+        return read_json(bytes);
+    }
+    // Reading never depends on the encoding being valid; what it made of a text that
+    // is not UTF-8, store or error, is dropped.
+    std::optional<Store> store;
+    std::exception_ptr failure;
+    try {
+        store = read_json(bytes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!utf8.get()) throw ProjectError(ProjectError::Problem::not_utf8);
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*store);
 }
 
 Store read_project_file(const std::filesystem::path& path) {

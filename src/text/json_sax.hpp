@@ -76,6 +76,15 @@ public:
         if (bad_start_) return Token::error;
         skip_white_space();
         if (p_ == end_) return Token::end_of_input;
+        // The tokens around every cell first, ahead of the jump table.
+        if (*p_ == '"') {
+            ++p_;
+            return scan_string();
+        }
+        if (*p_ == ',') {
+            ++p_;
+            return Token::value_separator;
+        }
         switch (*p_++) {
             case '[':
                 return Token::begin_array;
@@ -130,22 +139,24 @@ private:
     /// Skips white space; runs of spaces (indentation) eight bytes at a time.
     void skip_white_space() {
         constexpr std::uint64_t SPACES = 0x2020202020202020ULL;
+        const char* p = p_;
         while (true) {
-            if (std::endian::native == std::endian::little && end_ - p_ >= 8) {
+            if (std::endian::native == std::endian::little && end_ - p >= 8) {
                 std::uint64_t word;
-                std::memcpy(&word, p_, 8);
+                std::memcpy(&word, p, 8);
                 std::uint64_t others = word ^ SPACES;
                 if (others == 0) {
-                    p_ += 8;
+                    p += 8;
                     continue;
                 }
-                p_ += std::countr_zero(others) / 8;
+                p += std::countr_zero(others) / 8;
             } else {
-                while (p_ != end_ && *p_ == ' ') ++p_;
+                while (p != end_ && *p == ' ') ++p;
             }
-            if (p_ == end_ || (*p_ != '\n' && *p_ != '\r' && *p_ != '\t')) return;
-            ++p_;
+            if (p == end_ || (*p != '\n' && *p != '\r' && *p != '\t')) break;
+            ++p;
         }
+        p_ = p;
     }
 
     Token literal(std::string_view rest, Token token) {

@@ -464,9 +464,7 @@ FileBytes read_project_bytes(const std::filesystem::path& path) {
     if (bytes.size == room) return plain();
     return bytes;
 }
-}  // namespace
 
-namespace {
 Store read_json(std::string_view bytes) {
     ProjectReader reader;
     if (text::sax_parse_fast(bytes, reader) != text::SaxResult::syntax_error)

@@ -6,6 +6,7 @@
 // at the top, nothing but white space after it). Where a text is not JSON it only
 // says so: the caller asks nlohmann again when it needs the position and the message.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -24,21 +25,36 @@ enum class SaxResult {
     syntax_error,  ///< the text is not JSON; events before the fault were sent
 };
 
+/// A text that arrives in pieces, so that a long one is read without being held
+/// whole. Each piece directly follows the one before and ends just after a line
+/// break, or is the rest of the text. No token holds a raw line break (a text with
+/// one inside a string is not JSON), so no token is ever cut in two.
+class SaxSource {
+public:
+    virtual ~SaxSource() = default;
+    /// The next piece; empty once the text has ended. It stays in place until the
+    /// next call.
+    virtual std::string_view next_piece() = 0;
+};
+
+namespace json_sax_detail {
+class Lexer;
+}
+
 /// How far a fast SAX parse has read, for a handler that plans ahead: one with a
 /// member `void follow(const SaxProgress&)` is given it before the first event.
 class SaxProgress {
 public:
-    SaxProgress(const char* const& at, std::string_view bytes)
-        : at_(at), begin_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    SaxProgress(const json_sax_detail::Lexer& lexer, std::size_t size)
+        : lexer_(lexer), size_(size) {}
     /// Bytes read up to the end of the last token.
-    std::size_t read() const { return static_cast<std::size_t>(at_ - begin_); }
-    /// Bytes not yet read.
-    std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
+    std::size_t read() const;
+    /// Bytes not yet read (of the size the text was said to have).
+    std::size_t left() const { return size_ - std::min(read(), size_); }
 
 private:
-    const char* const& at_;
-    const char* begin_;
-    const char* end_;
+    const json_sax_detail::Lexer& lexer_;
+    std::size_t size_;
 };
 
 namespace json_sax_detail {
@@ -65,7 +81,9 @@ enum class Token {
 /// ends the input there, as it does for nlohmann.
 class Lexer {
 public:
-    explicit Lexer(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {
+    /// Reads `bytes`, then the further pieces of `source` if there is one.
+    explicit Lexer(std::string_view bytes, SaxSource* source = nullptr)
+        : p_(bytes.data()), begin_(p_), end_(bytes.data() + bytes.size()), source_(source) {
         if (bytes.starts_with("\xEF\xBB\xBF"))
             p_ += 3;
         else if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0xEF)
@@ -75,7 +93,10 @@ public:
     Token next() {
         if (bad_start_) return Token::error;
         skip_white_space();
-        if (p_ == end_) return Token::end_of_input;
+        while (p_ == end_) {
+            if (!source_ || !next_piece()) return Token::end_of_input;
+            skip_white_space();
+        }
         // The tokens around every cell first, ahead of the jump table.
         if (*p_ == '"') {
             ++p_;
@@ -125,8 +146,8 @@ public:
         }
     }
 
-    /// Where the next token starts to be looked for.
-    const char* const& cursor() const { return p_; }
+    /// Bytes read up to the end of the last token.
+    std::size_t offset() const { return base_ + static_cast<std::size_t>(p_ - begin_); }
     /// The text of the last string token, for the handler to take.
     std::string& string() { return string_; }
     std::uint64_t unsigned_value() const { return unsigned_; }
@@ -200,11 +221,28 @@ private:
         return scan_escaped_string(special);
     }
 
+    bool next_piece() {
+        base_ += static_cast<std::size_t>(end_ - begin_);
+        std::string_view piece = source_->next_piece();
+        if (piece.empty()) {
+            source_ = nullptr;
+            begin_ = p_ = end_;
+            return false;
+        }
+        begin_ = p_ = piece.data();
+        end_ = p_ + piece.size();
+        return true;
+    }
+
     Token scan_escaped_string(const char* special);
     Token scan_number(const char* start);
 
     const char* p_;
+    /// The piece being read, and the offset of its start in the whole text.
+    const char* begin_;
     const char* end_;
+    std::size_t base_ = 0;
+    SaxSource* source_;
     bool bad_start_ = false;
     std::string string_;
     std::string number_text_;
@@ -213,25 +251,14 @@ private:
     double float_ = 0;
 };
 
-}  // namespace json_sax_detail
-
-/// Reads `bytes` as one JSON document and sends its events to `handler`, which has
-/// the member functions of nlohmann's SAX interface (null, boolean, number_integer,
-/// number_unsigned, number_float, string, key, start_object, end_object, start_array, end_array;
-/// parse_error and binary are never called). Containers are opened with std::size_t(-1) as their
-/// size, as nlohmann does. No recursion: any depth of nesting is read. Strings are not checked for
-/// UTF-8: the caller checks the encoding, before or alongside (where nlohmann refuses
-/// a text that is not UTF-8, this reader passes its bytes on, safely).
 template <class Handler>
-SaxResult sax_parse_fast(std::string_view bytes, Handler& handler) {
-    using json_sax_detail::Token;
+SaxResult drive(Lexer& lexer, std::size_t size, Handler& handler) {
     using Json = nlohmann::ordered_json;
     constexpr auto UNKNOWN_SIZE = static_cast<std::size_t>(-1);
     constexpr auto ERROR = SaxResult::syntax_error;
     constexpr auto STOPPED = SaxResult::stopped;
 
-    json_sax_detail::Lexer lexer(bytes);
-    SaxProgress progress(lexer.cursor(), bytes);
+    SaxProgress progress(lexer, size);
     if constexpr (requires { handler.follow(progress); }) handler.follow(progress);
     // One entry per open container: true for an array.
     std::vector<bool> open;
@@ -318,5 +345,31 @@ SaxResult sax_parse_fast(std::string_view bytes, Handler& handler) {
         closed = true;
     }
 }
+
+}  // namespace json_sax_detail
+
+/// Reads `bytes` as one JSON document and sends its events to `handler`, which has
+/// the member functions of nlohmann's SAX interface (null, boolean, number_integer,
+/// number_unsigned, number_float, string, key, start_object, end_object,
+/// start_array, end_array; parse_error and binary are never called). Containers are
+/// opened with std::size_t(-1) as their size, as nlohmann does. No recursion: any
+/// depth of nesting is read. Strings are not checked for UTF-8: the caller checks
+/// the encoding, before or alongside (where nlohmann refuses a text that is not
+/// UTF-8, this reader passes its bytes on, safely).
+template <class Handler>
+SaxResult sax_parse_fast(std::string_view bytes, Handler& handler) {
+    json_sax_detail::Lexer lexer(bytes);
+    return json_sax_detail::drive(lexer, bytes.size(), handler);
+}
+
+/// As above, for a text read piece by piece from `source`; `size` is its expected
+/// length, for SaxProgress.
+template <class Handler>
+SaxResult sax_parse_fast(SaxSource& source, std::size_t size, Handler& handler) {
+    json_sax_detail::Lexer lexer(source.next_piece(), &source);
+    return json_sax_detail::drive(lexer, size, handler);
+}
+
+inline std::size_t SaxProgress::read() const { return lexer_.offset(); }
 
 }  // namespace moricca::text

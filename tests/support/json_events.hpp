@@ -2,6 +2,7 @@
 // Records the events of a JSON SAX parse as lines of text, so that what two readers
 // make of one text compares as two vectors. Shared by the tests and the fuzz targets.
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <limits>
@@ -75,6 +76,44 @@ inline std::vector<std::string> fast_events(
     std::string_view text, std::size_t stop_at = std::numeric_limits<std::size_t>::max()) {
     JsonEventRecorder recorder(stop_at);
     switch (text::sax_parse_fast(text, recorder)) {
+        case text::SaxResult::complete:
+            recorder.events.push_back("accepted");
+            break;
+        case text::SaxResult::syntax_error:
+            recorder.events.push_back("syntax error");
+            break;
+        case text::SaxResult::stopped:
+            break;
+    }
+    return std::move(recorder.events);
+}
+
+/// A text handed over a line at a time, each line in the same buffer, which is
+/// scribbled over before the next line goes in.
+class LinePieces : public text::SaxSource {
+public:
+    explicit LinePieces(std::string_view text) : rest_(text) {}
+
+    std::string_view next_piece() override {
+        std::fill(piece_.begin(), piece_.end(), '\xFF');
+        auto cut = rest_.find('\n');
+        std::size_t size = cut == std::string_view::npos ? rest_.size() : cut + 1;
+        piece_.assign(rest_.substr(0, size));
+        rest_.remove_prefix(size);
+        return piece_;
+    }
+
+private:
+    std::string_view rest_;
+    std::string piece_;
+};
+
+/// The fast reader's events for `text` read a line at a time.
+inline std::vector<std::string> fast_events_by_line(
+    std::string_view text, std::size_t stop_at = std::numeric_limits<std::size_t>::max()) {
+    JsonEventRecorder recorder(stop_at);
+    LinePieces pieces(text);
+    switch (text::sax_parse_fast(pieces, text.size(), recorder)) {
         case text::SaxResult::complete:
             recorder.events.push_back("accepted");
             break;

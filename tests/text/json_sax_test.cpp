@@ -11,6 +11,7 @@ namespace moricca::text {
 namespace {
 
 using testing::fast_events;
+using testing::fast_events_by_line;
 using testing::library_events;
 
 struct Case {
@@ -160,6 +161,28 @@ TEST(SaxParseFast, SendsTheLibrarysEvents) {
     for (const auto& [what, text] : documents()) {
         SCOPED_TRACE(what);
         EXPECT_EQ(fast_events(text), library_events(text));
+    }
+}
+
+TEST(SaxParseFast, ReadsTheSameALineAtATime) {
+    for (const auto& [what, text] : documents()) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(fast_events_by_line(text), library_events(text));
+    }
+}
+
+TEST(SaxParseFast, ALineBreakAnywhere) {
+    // A line break put at every place of each short text, inside tokens too: read a
+    // line at a time, no token may be cut in two.
+    for (const auto& [what, text] : documents()) {
+        if (text.size() > 200) continue;
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            std::string broken = text.substr(0, at) + "\n" + text.substr(at);
+            SCOPED_TRACE(std::string(what) + ", line break at " + std::to_string(at));
+            auto expected = library_events(broken);
+            EXPECT_EQ(fast_events_by_line(broken), expected);
+            EXPECT_EQ(fast_events(broken), expected);
+        }
     }
 }
 

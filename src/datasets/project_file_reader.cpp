@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <map>
@@ -476,24 +477,112 @@ Store read_json(std::string_view bytes) {
 }
 
 /// From this size on, the encoding is checked on a second thread while the
-/// document is read.
+/// document is read, and a file is read a piece at a time.
 constexpr std::size_t CHECK_ASIDE = std::size_t{1} << 20;
+
+/// Checks `text` for UTF-8 on a second thread, or here when there is none to spare.
+std::future<bool> check_utf8_aside(std::string_view text) {
+    try {
+        return std::async(std::launch::async, [text] { return text::is_valid_utf8(text); });
+    } catch (const std::system_error&) {
+        std::promise<bool> valid;
+        valid.set_value(text::is_valid_utf8(text));
+        return valid.get_future();
+    }
+}
+
+// --- reading a big file piece by piece -----------------------------------------------
+/// A regular file handed to the JSON reader a piece at a time through one buffer,
+/// so that a big file costs no memory of its size. Each piece is checked for UTF-8
+/// on a second thread while it is read; a piece ends after a line break, so it never
+/// cuts a character in two.
+class FilePieces : public text::SaxSource {
+public:
+    explicit FilePieces(int fd) : fd_(fd), buffer_(new char[capacity_]) {}
+
+    std::string_view next_piece() override {
+        finish_check();
+        std::memmove(buffer_.get(), buffer_.get() + piece_end_, filled_ - piece_end_);
+        filled_ -= piece_end_;
+        piece_end_ = 0;
+        while (true) {
+            fill();
+            const void* line_end = ::memrchr(buffer_.get(), '\n', filled_);
+            if (line_end) {
+                piece_end_ =
+                    static_cast<std::size_t>(static_cast<const char*>(line_end) - buffer_.get()) +
+                    1;
+                break;
+            }
+            if (at_end_) {
+                piece_end_ = filled_;
+                break;
+            }
+            // A line longer than the buffer.
+            auto larger = std::make_unique_for_overwrite<char[]>(2 * capacity_);
+            std::memcpy(larger.get(), buffer_.get(), filled_);
+            buffer_ = std::move(larger);
+            capacity_ *= 2;
+        }
+        std::string_view piece(buffer_.get(), piece_end_);
+        if (!piece.empty()) check_ = check_utf8_aside(piece);
+        return piece;
+    }
+
+    /// True when the start of the file is `prefix`.
+    bool starts_with(std::string_view prefix) {
+        fill();
+        return std::string_view(buffer_.get(), filled_).starts_with(prefix);
+    }
+
+    /// Reads to the end of the file; true when all of it is UTF-8.
+    bool rest_is_utf8() {
+        while (!next_piece().empty()) {
+        }
+        finish_check();
+        return valid_;
+    }
+
+    /// True when a read failed (the file then seemed to end there).
+    bool failed() const { return failed_; }
+
+private:
+    void fill() {
+        while (filled_ < capacity_ && !at_end_) {
+            ssize_t n = ::read(fd_, buffer_.get() + filled_, capacity_ - filled_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failed_ = n < 0;
+                at_end_ = true;
+                break;
+            }
+            filled_ += static_cast<std::size_t>(n);
+        }
+    }
+
+    void finish_check() {
+        if (check_.valid() && !check_.get()) valid_ = false;
+    }
+
+    int fd_;
+    std::size_t capacity_ = std::size_t{8} << 20;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t filled_ = 0;
+    std::size_t piece_end_ = 0;
+    bool at_end_ = false;
+    bool failed_ = false;
+    std::future<bool> check_;
+    bool valid_ = true;
+};
 }  // namespace
 
 Store read_project_text(std::string_view bytes) {
     if (bytes.starts_with(UTF8_BOM)) throw ProjectError(ProjectError::Problem::byte_order_mark);
-    std::future<bool> utf8;
-    if (bytes.size() >= CHECK_ASIDE) {
-        try {
-            utf8 = std::async(std::launch::async, [bytes] { return text::is_valid_utf8(bytes); });
-        } catch (const std::system_error&) {
-            // No thread to spare: the check is made here instead.
-        }
-    }
-    if (!utf8.valid()) {
+    if (bytes.size() < CHECK_ASIDE) {
         if (!text::is_valid_utf8(bytes)) throw ProjectError(ProjectError::Problem::not_utf8);
         return read_json(bytes);
     }
+    std::future<bool> utf8 = check_utf8_aside(bytes);
     // Reading never depends on the encoding being valid; what it made of a text that
     // is not UTF-8, store or error, is dropped.
     std::optional<Store> store;
@@ -509,7 +598,37 @@ Store read_project_text(std::string_view bytes) {
 }
 
 Store read_project_file(const std::filesystem::path& path) {
-    return read_project_text(read_project_bytes(path).view());
+    auto whole = [&path] { return read_project_text(read_project_bytes(path).view()); };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return whole();
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) < CHECK_ASIDE)
+        return whole();
+
+    FilePieces pieces(fd);
+    if (pieces.starts_with(UTF8_BOM)) throw ProjectError(ProjectError::Problem::byte_order_mark);
+    // As for a text in memory, what was read from a file that is not UTF-8 is dropped.
+    ProjectReader reader;
+    auto outcome = text::SaxResult::complete;
+    std::exception_ptr failure;
+    try {
+        outcome = text::sax_parse_fast(pieces, static_cast<std::size_t>(st.st_size), reader);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    bool utf8 = pieces.rest_is_utf8();
+    // A failed read is reported by reading the whole file again, as is the place
+    // where a text stops being JSON.
+    if (pieces.failed()) return whole();
+    if (!utf8) throw ProjectError(ProjectError::Problem::not_utf8);
+    if (failure) std::rethrow_exception(failure);
+    if (outcome == text::SaxResult::syntax_error) return whole();
+    return reader.result();
 }
 
 }  // namespace moricca::datasets

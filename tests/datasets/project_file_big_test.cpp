@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datasets/project_file.hpp"
@@ -65,6 +66,23 @@ TEST(BigProjectFile, ReadsFromAFile) {
     expect_same(read_project_file(path), store);
 }
 
+TEST(BigProjectFile, LongLinesReadBack) {
+    // A file is read a line at a time through a buffer that a longer line outgrows.
+    Store store = big_store();
+    const std::string text = project_file_text(store, "S");
+    std::string one_line = text;
+    std::erase(one_line, '\r');
+    std::erase(one_line, '\n');
+    const std::string long_member =
+        "{\"x\":\"" + std::string(std::size_t{20} << 20, 'x') + "\"," + text.substr(1);
+    TempDir dir;
+    for (const std::string* bytes : {&std::as_const(one_line), &long_member}) {
+        Store from_file = read_project_file(dir.write("long.moricca", *bytes));
+        expect_same(from_file, store);
+        expect_same(read_project_text(*bytes), store);
+    }
+}
+
 TEST(BigProjectFile, FilesThatAreNotRegularAreReadAsBefore) {
     try {
         read_project_file("/dev/null");
@@ -90,23 +108,34 @@ TEST(BigProjectFile, RefusalsKeepTheirOrderAndPlace) {
         {"fault at the end", body + ",}", ProjectError::Problem::syntax},
         {"cut short", body, ProjectError::Problem::syntax},
         {"array at the top", "[" + big + "]", ProjectError::Problem::top_not_object},
+        {"byte-order mark", "\xEF\xBB\xBF" + big, ProjectError::Problem::byte_order_mark},
+        {"byte-order mark and not UTF-8", "\xEF\xBB\xBF" + body + "\xFF",
+         ProjectError::Problem::byte_order_mark},
+        {"not UTF-8 in the first line", "{\"\xFF\":1," + big.substr(1),
+         ProjectError::Problem::not_utf8},
     };
+    TempDir dir;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        try {
-            read_project_text(c.bytes);
-            ADD_FAILURE() << "accepted";
-        } catch (const ProjectError& e) {
-            EXPECT_EQ(e.problem(), c.problem) << e.what();
-            if (c.problem != ProjectError::Problem::syntax) continue;
-            // The place nlohmann's reader gives (keeping none of what it reads).
+        for (bool from_file : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (from_file ? ", from a file" : ""));
             try {
-                auto parsed = nlohmann::ordered_json::parse(
-                    c.bytes, [](int, nlohmann::ordered_json::parse_event_t,
-                                nlohmann::ordered_json&) { return false; });
-                ADD_FAILURE() << "nlohmann accepted " << parsed.type_name();
-            } catch (const nlohmann::json::parse_error& error) {
-                EXPECT_EQ(e.position(), error.byte);
+                if (from_file)
+                    read_project_file(dir.write("case.moricca", c.bytes));
+                else
+                    read_project_text(c.bytes);
+                ADD_FAILURE() << "accepted";
+            } catch (const ProjectError& e) {
+                EXPECT_EQ(e.problem(), c.problem) << e.what();
+                if (c.problem != ProjectError::Problem::syntax) continue;
+                // The place nlohmann's reader gives (keeping none of what it reads).
+                try {
+                    auto parsed = nlohmann::ordered_json::parse(
+                        c.bytes, [](int, nlohmann::ordered_json::parse_event_t,
+                                    nlohmann::ordered_json&) { return false; });
+                    ADD_FAILURE() << "nlohmann accepted " << parsed.type_name();
+                } catch (const nlohmann::json::parse_error& error) {
+                    EXPECT_EQ(e.position(), error.byte);
+                }
             }
         }
     }

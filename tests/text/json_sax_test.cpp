@@ -266,6 +266,16 @@ TEST(SaxParseFast, ShowsHowFarItHasRead) {
     EXPECT_EQ(recorder.read, (std::vector<std::size_t>{1, 4, 7, 8, 14, 15, 16}));
     for (std::size_t i = 0; i < recorder.read.size(); ++i)
         EXPECT_EQ(recorder.read[i] + recorder.left[i], text.size());
+
+    // Read a line at a time, the places count from the start of the whole text.
+    const std::string lines = "{\"a\":\n [1,\n\n \"xy\"]\n}\n";
+    ProgressRecorder whole;
+    ProgressRecorder by_line;
+    testing::LinePieces pieces(lines);
+    EXPECT_EQ(sax_parse_fast(lines, whole), SaxResult::complete);
+    EXPECT_EQ(sax_parse_fast(pieces, lines.size(), by_line), SaxResult::complete);
+    EXPECT_EQ(by_line.read, whole.read);
+    EXPECT_EQ(by_line.left, whole.left);
 }
 
 }  // namespace

@@ -318,8 +318,4 @@ void write_project_file(const std::filesystem::path& path, const Store& store) {
     });
 }
 
-Store read_project_file(const std::filesystem::path& path) {
-    return read_project_text(text::read_file(path));
-}
-
 }  // namespace moricca::datasets

@@ -2,12 +2,28 @@
 // directly, so a big project never exists as a JSON tree in memory. Duplicate keys
 // behave as in a parsed tree: the later value wins and the first position stays.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <future>
 #include <map>
+#include <memory>
+#include <optional>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "datasets/huge_pages.hpp"
 #include "datasets/project_file.hpp"
+#include "text/files.hpp"
 #include "text/json.hpp"
+#include "text/json_sax.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::datasets {
@@ -70,6 +86,9 @@ public:
     bool end_object() { return end(); }
     bool end_array() { return end(); }
 
+    /// The fast reader shows how far it has read, for sizing big tables.
+    void follow(const text::SaxProgress& progress) { progress_ = &progress; }
+
     // The parser's message quotes what it read; only the position is kept.
     bool parse_error(std::size_t position, const std::string&, const Json::exception&) {
         failure_ = ProjectError(ProjectError::Problem::syntax, {}, {}, position);
@@ -112,8 +131,76 @@ private:
     }
     void bad_data() {
         data_ = State::invalid;
-        record_.data = Table{};
+        start_data();
     }
+
+    // --- room for big tables ---------------------------------------------------
+    /// Appends the row read. A big table is given room for all its rows at once,
+    /// reserved with huge pages: on virtual machines faulting in fresh memory page by
+    /// page, and copying a table each time it outgrows its room, cost more than
+    /// reading the document.
+    void append_row() {
+        std::span<const std::string> cells(row_.data(), row_size_);
+        std::size_t rows = record_.data.row_count() + 1;
+        std::size_t cells_used = room_.cells_used + cells.size();
+        std::size_t text_used = room_.text_used;
+        for (const auto& cell : cells) text_used += cell.size();
+        if (rows > std::max(room_.rows, BIG_ROWS) ||
+            cells_used > std::max(room_.cells, BIG_CELLS) ||
+            text_used > std::max(room_.text, BIG_TEXT))
+            grow(rows, cells_used, text_used);
+        record_.data.append_row(cells);
+        room_.cells_used = cells_used;
+        room_.text_used = text_used;
+    }
+
+    /// Reserves room for the rest of the table, guessed from the part of the document
+    /// its rows have taken so far and the part still unread, with a margin for rows
+    /// that grow longer; at least half as much again as it needs now. The unread
+    /// part may hold other datasets too, so the guess errs on the large side, but
+    /// never beyond what the unread bytes can hold: a row or a cell takes at least
+    /// two of them ("[]", "\"\""), a byte of text at least one.
+    void grow(std::size_t rows, std::size_t cells, std::size_t text) {
+        double scale = 1.5;
+        std::size_t left = SIZE_MAX / 4;
+        if (progress_) {
+            left = progress_->left();
+            auto taken = static_cast<double>(progress_->read() - room_.start);
+            auto total = taken + static_cast<double>(left);
+            if (taken > 0) scale = std::max(scale, total / taken * 1.25);
+        }
+        auto scaled = [scale](std::size_t n) {
+            return static_cast<std::size_t>(static_cast<double>(n) * scale) + 1;
+        };
+        room_.rows = std::min(scaled(rows), rows + left / 2 + 1);
+        room_.cells = std::min(scaled(cells), cells + left / 2 + 1);
+        room_.text = std::min(scaled(text), text + left + 1);
+        record_.data.reserve(room_.rows, room_.cells);
+        record_.data.reserve_text(room_.text - room_.text_used);
+    }
+
+    void start_data() {
+        record_.data = Table{};
+        room_ = Room{};
+        if (progress_) room_.start = progress_->read();
+    }
+
+    /// Sizes up to which a table grows as it would by itself.
+    static constexpr std::size_t BIG_ROWS = std::size_t{1} << 14;
+    static constexpr std::size_t BIG_CELLS = std::size_t{1} << 17;
+    static constexpr std::size_t BIG_TEXT = std::size_t{1} << 20;
+    /// The room reserved for the table being read (none while it is small), what it
+    /// uses, and where its rows started in the document.
+    struct Room {
+        std::size_t rows = 0;
+        std::size_t cells = 0;
+        std::size_t text = 0;
+        std::size_t cells_used = 0;
+        std::size_t text_used = 0;
+        std::size_t start = 0;
+    };
+    Room room_;
+    const text::SaxProgress* progress_ = nullptr;
 
     void begin_record() {
         record_ = Dataset{};
@@ -248,7 +335,7 @@ private:
                         headers_ = State::invalid;  // until its closing bracket
                         frames_.push_back(Frame::headers);
                     } else {
-                        record_.data = Table{};
+                        start_data();
                         data_ = State::invalid;
                         frames_.push_back(Frame::data);
                     }
@@ -301,7 +388,7 @@ private:
                 data_ = State::valid;
                 break;
             case Frame::row:
-                record_.data.append_row(std::span<const std::string>(row_.data(), row_size_));
+                append_row();
                 break;
             case Frame::top:
             case Frame::datasets:
@@ -335,13 +422,212 @@ private:
     std::vector<std::pair<std::optional<std::string>, Json>> kept_;
     std::unordered_map<std::string, std::size_t> kept_positions_;
 };
+
+// --- reading the file -------------------------------------------------------------
+/// A project file's bytes: a regular file's read into memory that is not cleared
+/// first, anything else's as text::read_file reads it.
+struct FileBytes {
+    std::unique_ptr<char[]> buffer;
+    std::size_t size = 0;
+    std::string text;
+
+    std::string_view view() const {
+        return buffer ? std::string_view(buffer.get(), size) : std::string_view(text);
+    }
+};
+
+/// Reads a regular file straight into room advised to use huge pages. Anything
+/// that does not open, read and stay the same size is left to text::read_file,
+/// which reports failures in the system's words.
+FileBytes read_project_bytes(const std::filesystem::path& path) {
+    auto plain = [&path] { return FileBytes{nullptr, 0, text::read_file(path)}; };
+    // O_NONBLOCK keeps the open of a pipe from waiting for a writer here.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return plain();
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return plain();
+
+    // One byte more than the file holds, to see that it has not grown.
+    auto room = static_cast<std::size_t>(st.st_size) + 1;
+    FileBytes bytes{std::make_unique_for_overwrite<char[]>(room), 0, {}};
+    advise_huge_pages(bytes.buffer.get(), room);
+    while (bytes.size < room) {
+        ssize_t n = ::read(fd, bytes.buffer.get() + bytes.size, room - bytes.size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return plain();
+        if (n == 0) break;
+        bytes.size += static_cast<std::size_t>(n);
+    }
+    if (bytes.size == room) return plain();
+    return bytes;
+}
+
+Store read_json(std::string_view bytes) {
+    ProjectReader reader;
+    if (text::sax_parse_fast(bytes, reader) != text::SaxResult::syntax_error)
+        return reader.result();
+    // nlohmann's reader tells where the text stops being JSON.
+    ProjectReader again;
+    Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &again);
+    return again.result();
+}
+
+/// From this size on, the encoding is checked on a second thread while the
+/// document is read, and a file is read a piece at a time.
+constexpr std::size_t CHECK_ASIDE = std::size_t{1} << 20;
+
+/// Checks `text` for UTF-8 on a second thread, or here when there is none to spare.
+std::future<bool> check_utf8_aside(std::string_view text) {
+    try {
+        return std::async(std::launch::async, [text] { return text::is_valid_utf8(text); });
+    } catch (const std::system_error&) {
+        std::promise<bool> valid;
+        valid.set_value(text::is_valid_utf8(text));
+        return valid.get_future();
+    }
+}
+
+// --- reading a big file piece by piece -----------------------------------------------
+/// A regular file handed to the JSON reader a piece at a time through one buffer,
+/// so that a big file costs no memory of its size. Each piece is checked for UTF-8
+/// on a second thread while it is read; a piece ends after a line break, so it never
+/// cuts a character in two.
+class FilePieces : public text::SaxSource {
+public:
+    explicit FilePieces(int fd) : fd_(fd), buffer_(new char[capacity_]) {}
+
+    std::string_view next_piece() override {
+        finish_check();
+        std::memmove(buffer_.get(), buffer_.get() + piece_end_, filled_ - piece_end_);
+        filled_ -= piece_end_;
+        piece_end_ = 0;
+        while (true) {
+            fill();
+            const void* line_end = ::memrchr(buffer_.get(), '\n', filled_);
+            if (line_end) {
+                piece_end_ =
+                    static_cast<std::size_t>(static_cast<const char*>(line_end) - buffer_.get()) +
+                    1;
+                break;
+            }
+            if (at_end_) {
+                piece_end_ = filled_;
+                break;
+            }
+            // A line longer than the buffer.
+            auto larger = std::make_unique_for_overwrite<char[]>(2 * capacity_);
+            std::memcpy(larger.get(), buffer_.get(), filled_);
+            buffer_ = std::move(larger);
+            capacity_ *= 2;
+        }
+        std::string_view piece(buffer_.get(), piece_end_);
+        if (!piece.empty()) check_ = check_utf8_aside(piece);
+        return piece;
+    }
+
+    /// True when the start of the file is `prefix`.
+    bool starts_with(std::string_view prefix) {
+        fill();
+        return std::string_view(buffer_.get(), filled_).starts_with(prefix);
+    }
+
+    /// Reads to the end of the file; true when all of it is UTF-8.
+    bool rest_is_utf8() {
+        while (!next_piece().empty()) {
+        }
+        finish_check();
+        return valid_;
+    }
+
+    /// True when a read failed (the file then seemed to end there).
+    bool failed() const { return failed_; }
+
+private:
+    void fill() {
+        while (filled_ < capacity_ && !at_end_) {
+            ssize_t n = ::read(fd_, buffer_.get() + filled_, capacity_ - filled_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failed_ = n < 0;
+                at_end_ = true;
+                break;
+            }
+            filled_ += static_cast<std::size_t>(n);
+        }
+    }
+
+    void finish_check() {
+        if (check_.valid() && !check_.get()) valid_ = false;
+    }
+
+    int fd_;
+    std::size_t capacity_ = std::size_t{8} << 20;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t filled_ = 0;
+    std::size_t piece_end_ = 0;
+    bool at_end_ = false;
+    bool failed_ = false;
+    std::future<bool> check_;
+    bool valid_ = true;
+};
 }  // namespace
 
 Store read_project_text(std::string_view bytes) {
     if (bytes.starts_with(UTF8_BOM)) throw ProjectError(ProjectError::Problem::byte_order_mark);
-    if (!text::is_valid_utf8(bytes)) throw ProjectError(ProjectError::Problem::not_utf8);
+    if (bytes.size() < CHECK_ASIDE) {
+        if (!text::is_valid_utf8(bytes)) throw ProjectError(ProjectError::Problem::not_utf8);
+        return read_json(bytes);
+    }
+    std::future<bool> utf8 = check_utf8_aside(bytes);
+    // Reading never depends on the encoding being valid; what it made of a text that
+    // is not UTF-8, store or error, is dropped.
+    std::optional<Store> store;
+    std::exception_ptr failure;
+    try {
+        store = read_json(bytes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!utf8.get()) throw ProjectError(ProjectError::Problem::not_utf8);
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*store);
+}
+
+Store read_project_file(const std::filesystem::path& path) {
+    auto whole = [&path] { return read_project_text(read_project_bytes(path).view()); };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return whole();
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) < CHECK_ASIDE)
+        return whole();
+
+    FilePieces pieces(fd);
+    if (pieces.starts_with(UTF8_BOM)) throw ProjectError(ProjectError::Problem::byte_order_mark);
+    // As for a text in memory, what was read from a file that is not UTF-8 is dropped.
     ProjectReader reader;
-    Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &reader);
+    auto outcome = text::SaxResult::complete;
+    std::exception_ptr failure;
+    try {
+        outcome = text::sax_parse_fast(pieces, static_cast<std::size_t>(st.st_size), reader);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    bool utf8 = pieces.rest_is_utf8();
+    // A failed read is reported by reading the whole file again, as is the place
+    // where a text stops being JSON.
+    if (pieces.failed()) return whole();
+    if (!utf8) throw ProjectError(ProjectError::Problem::not_utf8);
+    if (failure) std::rethrow_exception(failure);
+    if (outcome == text::SaxResult::syntax_error) return whole();
     return reader.result();
 }
 

@@ -8,10 +8,12 @@
 
 #include "datasets/project_file.hpp"
 #include "support/scripted_dialogs.hpp"
+#include "support/stores.hpp"
 
 namespace moricca::datasets {
 namespace {
 
+using testing::expect_same_store;
 using testing::TempDir;
 
 /// A table whose rows grow from one short cell to several long ones, so that the
@@ -39,23 +41,11 @@ Store big_store() {
     return store;
 }
 
-void expect_same(const Store& read, const Store& written) {
-    ASSERT_EQ(read.names(), written.names());
-    for (const auto& [name, d] : written) {
-        SCOPED_TRACE(name);
-        const Dataset* back = read.find(name);
-        ASSERT_NE(back, nullptr);
-        EXPECT_EQ(back->headers, d->headers);
-        EXPECT_EQ(back->data.row_count(), d->data.row_count());
-        EXPECT_TRUE(back->data == d->data);
-    }
-}
-
 TEST(BigProjectFile, TablesThatOutgrowTheirRoomReadBack) {
     Store store = big_store();
     std::string text = project_file_text(store, "S");
     ASSERT_GT(text.size(), std::size_t{4} << 20);
-    expect_same(read_project_text(text), store);
+    expect_same_store(read_project_text(text), store);
 }
 
 TEST(BigProjectFile, ReadsFromAFile) {
@@ -63,7 +53,7 @@ TEST(BigProjectFile, ReadsFromAFile) {
     TempDir dir;
     auto path = dir / "big.moricca";
     write_project_file(path, store);
-    expect_same(read_project_file(path), store);
+    expect_same_store(read_project_file(path), store);
 }
 
 TEST(BigProjectFile, LongLinesReadBack) {
@@ -78,8 +68,8 @@ TEST(BigProjectFile, LongLinesReadBack) {
     TempDir dir;
     for (const std::string* bytes : {&std::as_const(one_line), &long_member}) {
         Store from_file = read_project_file(dir.write("long.moricca", *bytes));
-        expect_same(from_file, store);
-        expect_same(read_project_text(*bytes), store);
+        expect_same_store(from_file, store);
+        expect_same_store(read_project_text(*bytes), store);
     }
 }
 

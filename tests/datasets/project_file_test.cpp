@@ -5,11 +5,13 @@
 #include <regex>
 
 #include "support/scripted_dialogs.hpp"
+#include "support/stores.hpp"
 #include "text/files.hpp"
 
 namespace moricca::datasets {
 namespace {
 
+using testing::expect_same_store;
 using testing::slurp;
 using testing::TempDir;
 
@@ -41,20 +43,6 @@ std::string reference_layout(const std::string& text) {
         out += c;
     }
     return out;
-}
-
-void expect_same_store(const Store& a, const Store& b) {
-    ASSERT_EQ(a.names(), b.names());
-    for (const auto& [name, d] : a) {
-        SCOPED_TRACE(name);
-        const Dataset* e = b.find(name);
-        ASSERT_NE(e, nullptr);
-        EXPECT_EQ(d->headers, e->headers);
-        EXPECT_TRUE(d->data == e->data);
-        EXPECT_EQ(d->created, e->created);
-        EXPECT_EQ(d->hash, e->hash);
-        EXPECT_EQ(d->extra, e->extra);
-    }
 }
 
 // --- writer layout -------------------------------------------------------------

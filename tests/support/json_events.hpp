@@ -71,21 +71,19 @@ inline std::vector<std::string> library_events(
     return std::move(recorder.events);
 }
 
+/// The recorded events and how the fast reader ended, as library_events writes it.
+inline std::vector<std::string> with_ending(JsonEventRecorder& recorder, text::SaxResult result) {
+    if (result == text::SaxResult::complete) recorder.events.push_back("accepted");
+    if (result == text::SaxResult::syntax_error) recorder.events.push_back("syntax error");
+    return std::move(recorder.events);
+}
+
 /// The fast reader's events for `text`, written down as library_events writes them.
 inline std::vector<std::string> fast_events(
     std::string_view text, std::size_t stop_at = std::numeric_limits<std::size_t>::max()) {
     JsonEventRecorder recorder(stop_at);
-    switch (text::sax_parse_fast(text, recorder)) {
-        case text::SaxResult::complete:
-            recorder.events.push_back("accepted");
-            break;
-        case text::SaxResult::syntax_error:
-            recorder.events.push_back("syntax error");
-            break;
-        case text::SaxResult::stopped:
-            break;
-    }
-    return std::move(recorder.events);
+    text::SaxResult result = text::sax_parse_fast(text, recorder);
+    return with_ending(recorder, result);
 }
 
 /// A text handed over a line at a time, each line in the same buffer, which is
@@ -113,17 +111,8 @@ inline std::vector<std::string> fast_events_by_line(
     std::string_view text, std::size_t stop_at = std::numeric_limits<std::size_t>::max()) {
     JsonEventRecorder recorder(stop_at);
     LinePieces pieces(text);
-    switch (text::sax_parse_fast(pieces, text.size(), recorder)) {
-        case text::SaxResult::complete:
-            recorder.events.push_back("accepted");
-            break;
-        case text::SaxResult::syntax_error:
-            recorder.events.push_back("syntax error");
-            break;
-        case text::SaxResult::stopped:
-            break;
-    }
-    return std::move(recorder.events);
+    text::SaxResult result = text::sax_parse_fast(pieces, text.size(), recorder);
+    return with_ending(recorder, result);
 }
 
 }  // namespace moricca::testing

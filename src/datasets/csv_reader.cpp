@@ -6,23 +6,18 @@
 #include <cstring>
 
 #include "datasets/huge_pages.hpp"
+#include "datasets/text_feed.hpp"
 
 namespace moricca::datasets {
 
 namespace {
-
-// Upper bounds of rows and cells, so the index is allocated once instead of growing
-// (a growing vector briefly holds the old and the new copy).
-struct Counts {
-    std::size_t rows = 1;
-    std::size_t cells = 1;
-};
 
 // Eight bytes are scanned at a time; the first byte of the text is the lowest of a word.
 static_assert(std::endian::native == std::endian::little);
 
 constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
 constexpr std::uint64_t LF8 = 0x0A0A0A0A0A0A0A0AULL;
+constexpr std::uint64_t CR8 = 0x0D0D0D0D0D0D0D0DULL;
 constexpr std::uint64_t COMMA8 = 0x2C2C2C2C2C2C2C2CULL;
 
 // 0x80 in every byte of `word` that equals the byte repeated in `pattern`, 0 in the
@@ -38,29 +33,51 @@ std::size_t lane_sum(std::uint64_t lanes) {
     return static_cast<std::size_t>((lanes * 0x0001000100010001ULL) >> 48);
 }
 
-Counts count_separators(const char* text, std::size_t size) {
+// Upper bounds of rows and cells, so the index is allocated once instead of growing
+// (a growing vector briefly holds the old and the new copy). With `CountCr`, a CR
+// counts as a line end too.
+template <bool CountCr>
+CsvBounds count_separators(const char* text, std::size_t size) {
     std::size_t lines = 0;
     std::size_t commas = 0;
     std::size_t i = 0;
     while (i + 8 <= size) {
         // Per-byte tallies, folded before any lane can pass 255.
         std::uint64_t lf_lanes = 0;
+        std::uint64_t cr_lanes = 0;
         std::uint64_t comma_lanes = 0;
         for (int n = 0; n < 255 && i + 8 <= size; ++n, i += 8) {
             std::uint64_t word;
             std::memcpy(&word, text + i, 8);
             lf_lanes += equal_bytes(word, LF8) >> 7;
+            if constexpr (CountCr) cr_lanes += equal_bytes(word, CR8) >> 7;
             comma_lanes += equal_bytes(word, COMMA8) >> 7;
         }
-        lines += lane_sum(lf_lanes);
+        lines += lane_sum(lf_lanes) + lane_sum(cr_lanes);
         commas += lane_sum(comma_lanes);
     }
     for (; i < size; ++i) {
-        lines += text[i] == '\n';
+        lines += text[i] == '\n' || (CountCr && text[i] == '\r');
         commas += text[i] == ',';
     }
     return {lines + 1, lines + commas + 1};
 }
+
+// The whole text, there from the start.
+struct WholeText {
+    bool more(std::size_t&) { return false; }
+};
+
+// A text another thread is writing: `more` waits for the next final bytes.
+struct FedText {
+    TextFeed& feed;
+    bool more(std::size_t& size) {
+        std::size_t ready = feed.wait_beyond(size);
+        if (ready == size) return false;
+        size = ready;
+        return true;
+    }
+};
 
 // End of the unquoted text that starts at `pos`: the next comma, LF or the end.
 std::size_t plain_end(const char* text, std::size_t pos, std::size_t size) {
@@ -83,24 +100,28 @@ void check_length(const char* text, std::size_t start, std::size_t length) {
     if (chars > MAX_CELL_CHARS) throw CsvError(MAX_CELL_CHARS);
 }
 
-}  // namespace
+// Reads the rows of the text at `b` into `table`, whose index is reserved. The text
+// ends at `size` unless `source.more(size)` makes it longer; cell views for `keep` are
+// made over `b`.
+template <class Source>
+void read_rows(char* b, std::size_t size, Source& source, Table& table, const RowFilter& keep,
+               std::vector<std::string>* header) {
+    auto at_end = [&](std::size_t pos) { return pos >= size && !source.more(size); };
 
-Table read_csv(std::string text, const RowFilter& keep, std::vector<std::string>* header) {
-    const std::size_t size = text.size();
-    Counts counts = count_separators(text.data(), size);
-    Table table;
-    table.adopt_arena(std::move(text));
-    table.reserve(counts.rows, counts.cells);
-    char* b = table.arena_data();
-
-    // Cells go straight into the index, reserved once above; a dropped row is taken
-    // out again.
     // The first row goes to `header` instead, when it is asked for.
     std::vector<std::string>* strings = header;
     if (header) {
         header->clear();
-        const void* lf = std::memchr(b, '\n', size);
-        std::size_t line = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - b) : size;
+        std::size_t line = 0;
+        for (;;) {
+            const void* lf = std::memchr(b + line, '\n', size - line);
+            if (lf) {
+                line = static_cast<std::size_t>(static_cast<const char*>(lf) - b);
+                break;
+            }
+            line = size;
+            if (at_end(line)) break;
+        }
         header->reserve(static_cast<std::size_t>(std::count(b, b + line, ',')) + 1);
         advise_huge_pages(header->data(), header->capacity() * sizeof(std::string));
     }
@@ -111,13 +132,19 @@ Table read_csv(std::string text, const RowFilter& keep, std::vector<std::string>
         else
             table.add_arena_cell({start, static_cast<std::uint32_t>(length)});
     };
+    auto plain_cell_end = [&](std::size_t pos) {
+        for (;;) {
+            pos = plain_end(b, pos, size);
+            if (pos < size || at_end(pos)) return pos;
+        }
+    };
 
     std::size_t pos = 0;
     std::size_t index = 0;
-    while (pos < size) {
+    while (!at_end(pos)) {
         if (b[pos] != '\n') {
             for (;;) {
-                if (pos < size && b[pos] == '"') {
+                if (!at_end(pos) && b[pos] == '"') {
                     // The unquoted text is written over the quoted form from `start` on;
                     // it never grows, so the write position stays behind the read one.
                     std::size_t start = pos + 1;
@@ -131,14 +158,17 @@ Table read_csv(std::string text, const RowFilter& keep, std::vector<std::string>
                         if (write != pos) std::memmove(b + write, b + pos, quote - pos);
                         write += quote - pos;
                         pos = quote;
-                        if (pos == size) break;
+                        if (pos == size) {
+                            if (at_end(pos)) break;
+                            continue;
+                        }
                         ++pos;
-                        if (pos < size && b[pos] == '"') {
+                        if (!at_end(pos) && b[pos] == '"') {
                             b[write++] = '"';
                             ++pos;
                             continue;
                         }
-                        std::size_t end = plain_end(b, pos, size);
+                        std::size_t end = plain_cell_end(pos);
                         if (write != pos) std::memmove(b + write, b + pos, end - pos);
                         write += end - pos;
                         pos = end;
@@ -147,24 +177,49 @@ Table read_csv(std::string text, const RowFilter& keep, std::vector<std::string>
                     add_cell(start, write - start);
                 } else {
                     std::size_t start = pos;
-                    pos = plain_end(b, pos, size);
+                    pos = plain_cell_end(pos);
                     add_cell(start, pos - start);
                 }
-                if (pos < size && b[pos] == ',') {
+                if (!at_end(pos) && b[pos] == ',') {
                     ++pos;
                     continue;
                 }
                 break;
             }
         }
-        if (pos < size) ++pos;  // the LF that ends the row
+        if (!at_end(pos)) ++pos;  // the LF that ends the row
 
         if (strings)
             strings = nullptr;
         else
-            table.close_row(!keep || keep(index, CellViews(table)));
+            table.close_row(!keep || keep(index, CellViews(table, b)));
         ++index;
     }
+}
+
+}  // namespace
+
+Table read_csv(std::string text, const RowFilter& keep, std::vector<std::string>* header) {
+    const std::size_t size = text.size();
+    CsvBounds bounds = count_separators<false>(text.data(), size);
+    Table table;
+    table.adopt_arena(std::move(text));
+    table.reserve(bounds.rows, bounds.cells);
+    WholeText whole;
+    read_rows(table.arena_data(), size, whole, table, keep, header);
+    return table;
+}
+
+CsvBounds csv_bounds_of_bytes(std::string_view bytes) {
+    return count_separators<true>(bytes.data(), bytes.size());
+}
+
+Table read_csv_fed(char* text, TextFeed& feed, CsvBounds bounds, const RowFilter& keep,
+                   std::vector<std::string>* header) {
+    Table table;
+    table.reserve(bounds.rows, bounds.cells);
+    FedText fed{feed};
+    read_rows(text, 0, fed, table, keep, header);
     return table;
 }
 

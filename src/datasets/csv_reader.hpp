@@ -47,4 +47,25 @@ using RowFilter = std::function<bool(std::size_t index, const CellViews& cells)>
 Table read_csv(std::string text, const RowFilter& keep = {},
                std::vector<std::string>* header = nullptr);
 
+class TextFeed;
+
+/// Upper bounds of the rows and cells of a text, for reserving its index once.
+struct CsvBounds {
+    std::size_t rows = 1;
+    std::size_t cells = 1;
+};
+
+/// Bounds for the text that `bytes` decode to, in an encoding where LF, CR and the
+/// comma are single bytes that never stand inside a longer sequence (UTF-8,
+/// Shift_JIS, CP932, EUC-JP): a CR may become a line end.
+CsvBounds csv_bounds_of_bytes(std::string_view bytes);
+
+/// read_csv over a text that another thread is still writing into the buffer at
+/// `text`: the reader goes as far as `feed` says is final and waits for the rest. The
+/// text is not adopted: the index points into `text`, and the caller attaches the
+/// finished text with Table::attach_text. `bounds` must hold for the whole text.
+/// Throws TextFeed::Abandoned when the writer gives up, and CsvError as read_csv.
+Table read_csv_fed(char* text, TextFeed& feed, CsvBounds bounds, const RowFilter& keep = {},
+                   std::vector<std::string>* header = nullptr);
+
 }  // namespace moricca::datasets

@@ -206,12 +206,12 @@ std::optional<std::string> decode_consuming(std::string& bytes, Encoding encodin
     std::string out;
     if (spare) out.swap(*spare);
     bool decoded = false;
+    std::size_t released = 0;
     switch (encoding) {
         case Encoding::shift_jis:
-            decoded = DoubleByteTable::shift_jis().decode(bytes, out, release_input);
-            break;
         case Encoding::cp932:
-            decoded = DoubleByteTable::cp932().decode(bytes, out, release_input);
+            decoded = double_byte_table(encoding)->decode(bytes, out,
+                                                          release_input ? &released : nullptr);
             break;
         case Encoding::euc_jp:
             decoded = decode_with_iconv(bytes, "EUC-JP", Fixup::euc_jp, out);
@@ -224,11 +224,17 @@ std::optional<std::string> decode_consuming(std::string& bytes, Encoding encodin
     }
     if (!decoded) {
         if (spare) spare->swap(out);
-        if (release_input) bytes.clear();
+        if (released > 0) bytes.clear();
         return std::nullopt;
     }
     if (!out.empty()) std::string().swap(bytes);
     return out;
+}
+
+const DoubleByteTable* double_byte_table(Encoding encoding) {
+    if (encoding == Encoding::shift_jis) return &DoubleByteTable::shift_jis();
+    if (encoding == Encoding::cp932) return &DoubleByteTable::cp932();
+    return nullptr;
 }
 
 std::optional<std::string> decode(std::string_view bytes, Encoding encoding) {

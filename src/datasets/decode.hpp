@@ -32,10 +32,16 @@ std::optional<std::string> decode(std::string_view bytes, Encoding encoding);
 /// `spare`, when given, lends its memory to the output and takes back that of a
 /// failed try, so that the tries of one file reuse one buffer.
 /// With `release_input`, a double-byte decoding gives the pages of input behind it
-/// back as it goes; a try that then fails leaves `bytes` empty, and the caller reads
-/// them again for the next try.
+/// back as it goes; a try that fails after giving some back leaves `bytes` empty, and
+/// the caller reads them again for the next try.
 std::optional<std::string> decode_consuming(std::string& bytes, Encoding encoding,
                                             std::string* spare = nullptr,
                                             bool release_input = false);
+
+class DoubleByteTable;
+
+/// The table decoder of Shift_JIS and CP932 (see double_byte.hpp); null for the
+/// other encodings.
+const DoubleByteTable* double_byte_table(Encoding encoding);
 
 }  // namespace moricca::datasets

@@ -2,11 +2,13 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "datasets/huge_pages.hpp"
+#include "datasets/text_feed.hpp"
 #include "text/files.hpp"
 #include "text/unicode.hpp"
 
@@ -113,6 +115,10 @@ DoubleByteTable DoubleByteTable::build(const char* iconv_name, bool ascii_yen,
             fill(table.pairs_[table.lead_index_[b] * 256u + t], utf8);
         }
     }
+    for (const Entry& entry : table.single_)
+        table.growth_ = std::max<std::size_t>(table.growth_, entry.length);
+    for (const Entry& entry : table.pairs_)
+        table.growth_ = std::max<std::size_t>(table.growth_, (entry.length + 1u) / 2);
     return table;
 }
 
@@ -133,24 +139,34 @@ const DoubleByteTable& DoubleByteTable::cp932() {
     return table;
 }
 
-bool DoubleByteTable::decode(std::string_view bytes, std::string& out, bool release_input) const {
+bool DoubleByteTable::decode(std::string_view bytes, std::string& out, std::size_t* released,
+                             TextFeed* feed) const {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     const auto* begin = p;
-    // Output is made room for chunk by chunk (four bytes per input byte at most, plus
-    // the four a table entry is copied with), so a try that fails early touches little
-    // memory.
-    constexpr std::size_t CHUNK = 1 << 20;
+    // Output is made room for chunk by chunk (growth_ bytes per input byte at most, one
+    // more input byte where a pair runs past the chunk, and the four a table entry is
+    // copied with), so a try that fails early touches little memory. A fed reader
+    // sees the text a chunk at a time, so its chunks are smaller.
+    const std::size_t chunk_bytes = feed ? std::size_t{1} << 18 : std::size_t{1} << 20;
     out.clear();
-    reserve_huge(out, bytes.size() + bytes.size() / 2 + 64);
+    if (feed) {
+        if (out.capacity() < max_output(bytes.size()))
+            throw std::logic_error("no room reserved for a fed decoding");
+    } else {
+        reserve_huge(out, bytes.size() + bytes.size() / 2 + 64);
+    }
     std::size_t write = 0;
+    if (released) *released = 0;
     while (p < end) {
-        std::size_t chunk = std::min<std::size_t>(static_cast<std::size_t>(end - p), CHUNK);
-        std::size_t need = write + 4 * chunk + 8;
+        std::size_t chunk = std::min<std::size_t>(static_cast<std::size_t>(end - p), chunk_bytes);
+        std::size_t need = write + growth_ * (chunk + 1) + sizeof(Entry::utf8);
+        // Growing moves the text, which a fed reader must never see; the room reserved
+        // for it is enough.
         if (out.capacity() < need) reserve_huge(out, std::max(out.capacity() * 3 / 2, need));
+        // Only bytes past what is published are touched here.
         if (out.size() < need) out.resize(need);
         char* o = out.data() + write;
-        // A sequence may run one byte past the chunk; the room above allows for it.
         const auto* chunk_end = p + chunk;
         while (p < chunk_end) {
             unsigned char c = *p;
@@ -195,8 +211,14 @@ bool DoubleByteTable::decode(std::string_view bytes, std::string& out, bool rele
         }
         write = static_cast<std::size_t>(o - out.data());
         // Decoding never looks back, so every whole page behind `p` is done with.
-        if (release_input)
-            release_pages(const_cast<unsigned char*>(begin), static_cast<std::size_t>(p - begin));
+        if (released) {
+            *released = static_cast<std::size_t>(p - begin);
+            release_pages(const_cast<unsigned char*>(begin), *released);
+        }
+        if (feed) {
+            if (feed->cancelled()) return false;
+            feed->publish(write);
+        }
     }
     out.resize(write);
     return true;

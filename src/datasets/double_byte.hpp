@@ -13,6 +13,8 @@
 
 namespace moricca::datasets {
 
+class TextFeed;
+
 class DoubleByteTable {
 public:
     /// The strict Shift_JIS table (5C and 7E read as ASCII). Throws std::runtime_error
@@ -25,10 +27,21 @@ public:
 
     /// Decodes into `out` (UTF-8 with LF line ends; its earlier memory is reused);
     /// false at the first sequence the encoding does not define (an unfinished one at
-    /// the end included). With `release_input`, the pages of input already decoded
-    /// are given back to the system as decoding goes on (they then read as zeros),
-    /// so the input and the output are not held in full at once.
-    bool decode(std::string_view bytes, std::string& out, bool release_input = false) const;
+    /// the end included). With `released`, the pages of input already decoded are
+    /// given back to the system as decoding goes on (they then read as zeros), so the
+    /// input and the output are not held in full at once, and `*released` says how
+    /// many leading bytes of input may have been given back (0: the input is whole).
+    /// With `feed`, what is decoded is published there chunk by chunk, so another
+    /// thread can read it as it comes: `out` must have room for max_output() bytes
+    /// then, so that it never moves, and decoding stops early (false) when the feed is
+    /// cancelled. The feed is not finished here.
+    bool decode(std::string_view bytes, std::string& out, std::size_t* released = nullptr,
+                TextFeed* feed = nullptr) const;
+    /// The most bytes of output `input_bytes` bytes can decode to, with the room the
+    /// decoder writes past its output.
+    std::size_t max_output(std::size_t input_bytes) const {
+        return growth_ * (input_bytes + 1) + sizeof(Entry::utf8);
+    }
 
 private:
     enum Kind : std::uint8_t { invalid, ascii, single, lead, carriage_return };
@@ -49,6 +62,8 @@ private:
     std::array<std::uint16_t, 256> lead_index_{};
     std::vector<Entry> pairs_;  ///< lead_index * 256 + trail byte
     bool ascii_words_ = false;  ///< every byte below 80 but CR stands for itself
+    /// The most output bytes per input byte, over every sequence the table defines.
+    std::size_t growth_ = 1;
 };
 
 }  // namespace moricca::datasets

@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <exception>
 #include <functional>
+#include <thread>
 
 #include "datasets/content_hash.hpp"
 #include "datasets/csv_reader.hpp"
+#include "datasets/double_byte.hpp"
 #include "datasets/huge_pages.hpp"
+#include "datasets/text_feed.hpp"
 #include "text/files.hpp"
 #include "text/unicode.hpp"
 
@@ -56,18 +60,129 @@ bool OverlongCellWatch::overlong(std::string_view bytes) {
 }
 
 namespace {
+
+// A double-byte decoding on a thread of its own, publishing its text to a feed as it
+// goes; `out` must have room for the table's max_output.
+class FedDecoding {
+public:
+    FedDecoding(const DoubleByteTable& table, std::string& bytes, std::string& out,
+                bool release_input)
+        : thread_([&, release_input] {
+              bool complete = false;
+              try {
+                  complete = table.decode(bytes, out, release_input ? &released_ : nullptr, &feed_);
+              } catch (...) {
+                  error_ = std::current_exception();
+              }
+              feed_.finish(complete);
+          }) {}
+    ~FedDecoding() {
+        if (thread_.joinable()) {
+            feed_.cancel();
+            thread_.join();
+        }
+    }
+    FedDecoding(const FedDecoding&) = delete;
+    FedDecoding& operator=(const FedDecoding&) = delete;
+
+    TextFeed& feed() { return feed_; }
+
+    /// Waits for the end of the decoding; true when the whole input was decoded.
+    /// Passes on what the decoder threw.
+    bool finish() {
+        bool complete = feed_.wait_finished();
+        thread_.join();
+        if (error_) std::rethrow_exception(error_);
+        return complete;
+    }
+    /// After finish(): whether pages of the input were given back.
+    bool released_input() const { return released_ > 0; }
+
+private:
+    TextFeed feed_;
+    std::size_t released_ = 0;
+    std::exception_ptr error_;
+    std::thread thread_;
+};
+
+// One try of a long double-byte statement, decoded and read on two cores: the rows
+// are read from the text the decoder has published so far, and hashed on a third
+// thread. As a plain try, it yields nothing when the encoding does not read the bytes;
+// its memory then goes to `spare`, and `bytes` are emptied when pages of them were
+// given back.
+std::optional<Statement> try_fed(std::string& bytes, Encoding encoding,
+                                 const DoubleByteTable& table, std::string& spare,
+                                 bool release_input) {
+    const CsvBounds bounds = csv_bounds_of_bytes(bytes);
+    // The text outlives the hasher, which holds views into it until it finishes.
+    std::string out;
+    out.swap(spare);
+    out.clear();
+    reserve_huge(out, table.max_output(bytes.size()));
+    char* text = out.data();
+    Statement statement;
+    bool decoded = false;
+    bool released = false;
+    {
+        ContentHasher hasher(ContentHasher::Digest::beside);
+        {
+            FedDecoding decoding(table, bytes, out, release_input);
+            try {
+                statement.data = read_csv_fed(
+                    text, decoding.feed(), bounds,
+                    [&](std::size_t, const CellViews& cells) {
+                        if (!has_content(cells)) return false;
+                        hasher.add_row(cells);
+                        return true;
+                    },
+                    &statement.headers);
+                decoded = decoding.finish();
+            } catch (const TextFeed::Abandoned&) {
+                decoded = decoding.finish();
+            } catch (const CsvError&) {
+                // Bytes the encoding does not read are refused as such, whatever the
+                // rows read before the fault.
+                if (decoding.finish()) throw;
+            }
+            released = decoding.released_input();
+        }
+        if (decoded) statement.hash = hasher.finish(statement.headers);
+    }
+    if (!decoded) {
+        spare.swap(out);
+        if (released) bytes.clear();
+        return std::nullopt;
+    }
+    statement.data.attach_text(std::move(out));
+    statement.encoding = encoding;
+    std::string().swap(bytes);
+    return statement;
+}
+
 // The tries of read_statement. With `read_again`, a try may give the pages of bytes
 // behind it back as it decodes, and the bytes are read again after one that fails.
 std::optional<Statement> try_encodings(std::string bytes,
                                        const std::function<std::string()>& read_again) {
     bool utf8_refused = false;
     std::string spare;
+    // A long text's rows are hashed on a second core while the next ones are read,
+    // and a long double-byte text is decoded on one more.
+    const bool two_cores = std::thread::hardware_concurrency() != 1;
     for (Encoding encoding : IMPORT_ENCODINGS) {
         // Both UTF-8 readings accept exactly the same bytes.
         if (encoding == Encoding::utf8 && utf8_refused) continue;
         if (bytes.empty() && read_again) bytes = read_again();
+        const bool release_input = static_cast<bool>(read_again);
+
+        const DoubleByteTable* table = double_byte_table(encoding);
+        if (table && two_cores && bytes.size() >= DIGEST_BESIDE_BYTES) {
+            if (auto statement = try_fed(bytes, encoding, *table, spare, release_input))
+                return statement;
+            continue;
+        }
+
         std::optional<std::string> decoded =
-            decode_consuming(bytes, encoding, &spare, static_cast<bool>(read_again));
+            decode_consuming(bytes, encoding, &spare, release_input);
         if (!decoded) {
             utf8_refused = encoding == Encoding::utf8_sig;
             continue;
@@ -76,7 +191,6 @@ std::optional<Statement> try_encodings(std::string bytes,
 
         Statement statement;
         statement.encoding = encoding;
-        // A long text's rows are hashed on a second core while the next ones are read.
         ContentHasher hasher(decoded->size() >= DIGEST_BESIDE_BYTES ? ContentHasher::Digest::beside
                                                                     : ContentHasher::Digest::here);
         // A text that is not empty has a first row, the header.

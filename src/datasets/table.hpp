@@ -67,6 +67,9 @@ public:
     void reserve_text(std::size_t bytes);
     /// The adopted arena's bytes, writable, for a reader that unquotes cells in place.
     char* arena_data() { return arena_.data(); }
+    /// Makes `text` the arena of an index built while it was still being written
+    /// elsewhere (see CellViews(table, text)); the index is kept.
+    void attach_text(std::string text) { arena_ = std::move(text); }
     void reserve(std::size_t rows, std::size_t cells);
 
     bool operator==(const Table& other) const;
@@ -83,13 +86,14 @@ private:
 
     void push_cell(Cell cell);
     void set_cell_at(std::size_t i, Cell cell);
-    std::string_view text_at(std::size_t i) const {
+    std::string_view text_at(std::size_t i) const { return text_at(i, arena_.data()); }
+    std::string_view text_at(std::size_t i, const char* text) const {
         std::uint8_t length = lengths_[i];
         if (length == LARGE) [[unlikely]] {
             const Cell& cell = large_[offsets_[i]];
-            return {arena_.data() + cell.offset, cell.length};
+            return {text + cell.offset, cell.length};
         }
-        return {arena_.data() + offsets_[i], length};
+        return {text + offsets_[i], length};
     }
     void end_row();
 
@@ -105,12 +109,18 @@ private:
 class CellViews {
 public:
     /// The row under way of a table built with Table::add_arena_cell.
-    explicit CellViews(const Table& table)
-        : table_(table), first_(table.row_starts_.back()), size_(table.offsets_.size() - first_) {}
+    explicit CellViews(const Table& table) : CellViews(table, table.arena_.data()) {}
+    /// The same over `text` in place of the arena, for a table whose text is attached
+    /// only once it is complete (Table::attach_text).
+    CellViews(const Table& table, const char* text)
+        : table_(table),
+          text_(text),
+          first_(table.row_starts_.back()),
+          size_(table.offsets_.size() - first_) {}
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    std::string_view operator[](std::size_t i) const { return table_.text_at(first_ + i); }
+    std::string_view operator[](std::size_t i) const { return table_.text_at(first_ + i, text_); }
 
     class iterator {
     public:
@@ -163,6 +173,7 @@ public:
 
 private:
     const Table& table_;
+    const char* text_;
     std::size_t first_;
     std::size_t size_;
 };

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "datasets/text_feed.hpp"
 #include "support/rows.hpp"
 
 using moricca::datasets::CsvError;
 using moricca::datasets::MAX_CELL_CHARS;
 using moricca::datasets::read_csv;
+using moricca::datasets::read_csv_fed;
 using moricca::datasets::Table;
+using moricca::datasets::TextFeed;
 
 using moricca::testing::Rows;
 using moricca::testing::rows_of;
@@ -28,9 +34,59 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.rule; }
 
 class CsvRules : public ::testing::TestWithParam<Case> {};
 
+// What read_csv_fed reads while a writer thread copies `text` into its buffer `piece`
+// bytes at a time. Bytes not yet published are quotes, commas and line ends, so a
+// reader that looks past what is published reads other cells.
+struct FedRead {
+    Table table;
+    std::vector<std::string> header;
+    std::vector<std::size_t> seen;
+};
+FedRead read_fed(const std::string& text, std::size_t piece, bool with_header = false,
+                 bool abandon = false) {
+    std::string buffer(text.size(), '"');
+    for (std::size_t i = 0; i < buffer.size(); i += 3) buffer[i] = i % 2 ? ',' : '\n';
+    char* start = buffer.data();
+    TextFeed feed;
+    std::thread writer([&] {
+        for (std::size_t done = 0; done < text.size();) {
+            std::size_t n = std::min(piece, text.size() - done);
+            std::memcpy(start + done, text.data() + done, n);
+            done += n;
+            if (abandon && done * 2 >= text.size()) break;
+            feed.publish(done);
+        }
+        feed.finish(!abandon);
+    });
+    FedRead read;
+    try {
+        read.table = read_csv_fed(
+            start, feed, moricca::datasets::csv_bounds_of_bytes(text),
+            [&](std::size_t index, const auto&) {
+                read.seen.push_back(index);
+                return true;
+            },
+            with_header ? &read.header : nullptr);
+    } catch (...) {
+        writer.join();
+        throw;
+    }
+    writer.join();
+    read.table.attach_text(std::move(buffer));
+    return read;
+}
+
 TEST_P(CsvRules, ReadsRows) {
     const Case& c = GetParam();
     EXPECT_EQ(rows_of(read_csv(c.text)), c.rows) << c.rule;
+}
+
+// The same rows when the text arrives in pieces while it is read.
+TEST_P(CsvRules, ReadsTheSameRowsFromATextStillBeingWritten) {
+    const Case& c = GetParam();
+    for (std::size_t piece : {1, 2, 5, 64}) {
+        EXPECT_EQ(rows_of(read_fed(c.text, piece).table), c.rows) << c.rule << ", piece " << piece;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +157,22 @@ TEST(CsvFilter, TheFirstRowCanGoToAHeaderListInstead) {
         EXPECT_EQ(rows_of(table), c.rows) << c.text;
         EXPECT_EQ(seen.size(), c.rows.size());
         EXPECT_TRUE(seen.empty() || seen.front() == 1u);
+
+        for (std::size_t piece : {1, 4}) {
+            FedRead fed = read_fed(c.text, piece, true);
+            EXPECT_EQ(fed.header, c.header) << c.text;
+            EXPECT_EQ(rows_of(fed.table), c.rows) << c.text;
+            EXPECT_EQ(fed.seen, seen) << c.text;
+        }
     }
+}
+
+TEST(CsvFed, AnAbandonedTextIsAnErrorAndAnOverlongCellTooWhateverComesLater) {
+    const std::string text = "a,b\n\"c\nd\",e\nf,g\nh,i\n";
+    for (std::size_t piece : {1, 3, 100})
+        EXPECT_THROW(read_fed(text, piece, true, true), TextFeed::Abandoned) << piece;
+    const std::string over = "a\n" + std::string(MAX_CELL_CHARS + 1, 'x') + "\nb";
+    EXPECT_THROW(read_fed(over, 4096), CsvError);
 }
 
 TEST(CsvLimit, CellsUpToTheLimitInCharactersAreRead) {
@@ -217,7 +288,9 @@ TEST(CsvRules, AgreeWithThePlainReadingOnRandomTexts) {
         std::string text;
         for (int n = static_cast<int>(random() % 40); n > 0; --n)
             text += pieces[random() % pieces.size()];
-        ASSERT_EQ(rows_of(read_csv(text)), reference_rows(text)) << "text: " << text;
+        Rows expected = reference_rows(text);
+        ASSERT_EQ(rows_of(read_csv(text)), expected) << "text: " << text;
+        ASSERT_EQ(rows_of(read_fed(text, 1 + round % 7).table), expected) << "text: " << text;
     }
 }
 

@@ -11,11 +11,13 @@
 #include <random>
 #include <string>
 
+#include "datasets/content_hash.hpp"
 #include "datasets/csv_reader.hpp"
 #include "support/encode.hpp"
 #include "support/rows.hpp"
 #include "support/scripted_dialogs.hpp"
 #include "text/files.hpp"
+#include "text/unicode.hpp"
 
 using moricca::datasets::CsvError;
 using moricca::datasets::Encoding;
@@ -334,6 +336,96 @@ TEST(StatementFile, ATryThatFailsLateStillLeavesTheWholeFileToTheNext) {
     EXPECT_EQ(from_file->data, in_memory->data);
     ASSERT_EQ(from_file->data.row_count(), 90001u);
     EXPECT_EQ(from_file->data.cell(90000, 1), "①商店");
+}
+
+// A statement's reading done step by step: decoding, the CSV reader, the hash.
+moricca::datasets::Statement read_step_by_step(const std::string& bytes, Encoding encoding) {
+    moricca::datasets::Statement statement;
+    statement.encoding = encoding;
+    std::optional<std::string> text = moricca::datasets::decode(bytes, encoding);
+    if (!text) throw std::runtime_error("not decoded");
+    statement.data = moricca::datasets::read_csv(
+        *text,
+        [](std::size_t, const auto& cells) {
+            return std::any_of(cells.begin(), cells.end(), [](std::string_view cell) {
+                return !moricca::text::is_blank(cell);
+            });
+        },
+        &statement.headers);
+    statement.hash = moricca::datasets::calculate_file_hash(statement.headers, statement.data);
+    return statement;
+}
+
+// A CP932 statement of more than 4 MiB with what makes reading it hard: quoted cells
+// holding line breaks, commas and quotes, CR LF, lone CRs, blank rows, half-width kana.
+std::string long_statement(std::string_view last_row = "") {
+    std::string text = "利用日,ご利用店名,ご利用金額,備考\r\n";
+    for (int i = 0; text.size() < (std::size_t{7} << 20); ++i) {
+        text += "2024/01/" + std::to_string(10 + i % 20) + ",ｾﾌﾞﾝｲﾚﾌﾞﾝ 新宿店" + std::to_string(i) +
+                "," + std::to_string(i * 7 % 10000);
+        switch (i % 5) {
+            case 0:
+                text += ",\"複数行の\r\n備考, \"\"引用\"\"\"\r\n";
+                break;
+            case 1:
+                text += ",\r";
+                break;
+            case 2:
+                text += ",\n \u3000, ,\r\n";  // a blank row follows
+                break;
+            case 3:
+                text += ",\"済\"み\n";
+                break;
+            default:
+                text += "\r\n";
+                break;
+        }
+    }
+    return encode(text + std::string(last_row), "CP932");
+}
+
+void expect_same_statement(const moricca::datasets::Statement& read,
+                           const moricca::datasets::Statement& expected) {
+    EXPECT_EQ(encoding_name(read.encoding), encoding_name(expected.encoding));
+    EXPECT_EQ(read.headers, expected.headers);
+    EXPECT_EQ(read.data, expected.data);
+    EXPECT_EQ(read.hash, expected.hash);
+}
+
+// Long double-byte statements are decoded and read on two threads at once.
+TEST(StatementReader, ALongStatementReadsAsItsStepsDo) {
+    const std::string bytes = long_statement();
+    ASSERT_GE(bytes.size(), std::size_t{4} << 20);
+    auto read = read_statement(bytes);
+    ASSERT_TRUE(read);
+    expect_same_statement(*read, read_step_by_step(bytes, Encoding::shift_jis));
+    EXPECT_EQ(read->data.cell(0, 3), "複数行の\n備考, \"引用\"");
+
+    // Shift_JIS fails on the last row; CP932 reads it all, from a file too.
+    const std::string late = long_statement("2024/02/01,①商店,5\r\n");
+    const auto expected = read_step_by_step(late, Encoding::cp932);
+    read = read_statement(late);
+    ASSERT_TRUE(read);
+    expect_same_statement(*read, expected);
+    EXPECT_EQ(read->data.cell(read->data.row_count() - 1, 1), "①商店");
+    TempDir dir;
+    read = read_statement_file(dir.write("late.csv", late));
+    ASSERT_TRUE(read);
+    expect_same_statement(*read, expected);
+
+    // Shift_JIS fails on the first row, before any of the file is given back.
+    const std::string early = encode("①,x\r\n", "CP932") + bytes;
+    read = read_statement_file(dir.write("early.csv", early));
+    ASSERT_TRUE(read);
+    expect_same_statement(*read, read_step_by_step(early, Encoding::cp932));
+}
+
+TEST(StatementReader, AnOverlongCellInALongStatementCountsOnlyWhenItsBytesDecode) {
+    const std::string bytes = "a\r\n" + std::string(moricca::datasets::MAX_CELL_CHARS + 1, 'x') +
+                              "\r\n" + long_statement();
+    EXPECT_THROW(read_statement(bytes), CsvError);
+    // A sequence no encoding defines, at the very end.
+    EXPECT_FALSE(read_statement(bytes + "\x81\x20"));
 }
 
 TEST(StatementFile, MissingFilesAndFoldersAreFileErrors) {

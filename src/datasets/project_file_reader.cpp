@@ -2,7 +2,6 @@
 // directly, so a big project never exists as a JSON tree in memory. Duplicate keys
 // behave as in a parsed tree: the later value wins and the first position stays.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "text/files.hpp"
 #include "text/json.hpp"
 #include "text/json_sax.hpp"
+#include "text/open_file.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::datasets {
@@ -441,18 +441,12 @@ struct FileBytes {
 /// which reports failures in the system's words.
 FileBytes read_project_bytes(const std::filesystem::path& path) {
     auto plain = [&path] { return FileBytes{nullptr, 0, text::read_file(path)}; };
-    // O_NONBLOCK keeps the open of a pipe from waiting for a writer here.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return plain();
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return plain();
+    text::OpenFile file(path);
+    if (!file.is_regular()) return plain();
+    const int fd = file.fd();
 
     // One byte more than the file holds, to see that it has not grown.
-    auto room = static_cast<std::size_t>(st.st_size) + 1;
+    auto room = static_cast<std::size_t>(file.status().st_size) + 1;
     FileBytes bytes{std::make_unique_for_overwrite<char[]>(room), 0, {}};
     advise_huge_pages(bytes.buffer.get(), room);
     while (bytes.size < room) {
@@ -599,25 +593,19 @@ Store read_project_text(std::string_view bytes) {
 
 Store read_project_file(const std::filesystem::path& path) {
     auto whole = [&path] { return read_project_text(read_project_bytes(path).view()); };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return whole();
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::size_t>(st.st_size) < CHECK_ASIDE)
+    text::OpenFile file(path);
+    if (!file.is_regular() || static_cast<std::size_t>(file.status().st_size) < CHECK_ASIDE)
         return whole();
+    const auto size = static_cast<std::size_t>(file.status().st_size);
 
-    FilePieces pieces(fd);
+    FilePieces pieces(file.fd());
     if (pieces.starts_with(UTF8_BOM)) throw ProjectError(ProjectError::Problem::byte_order_mark);
     // As for a text in memory, what was read from a file that is not UTF-8 is dropped.
     ProjectReader reader;
     auto outcome = text::SaxResult::complete;
     std::exception_ptr failure;
     try {
-        outcome = text::sax_parse_fast(pieces, static_cast<std::size_t>(st.st_size), reader);
+        outcome = text::sax_parse_fast(pieces, size, reader);
     } catch (...) {
         failure = std::current_exception();
     }

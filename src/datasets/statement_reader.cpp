@@ -1,6 +1,5 @@
 #include "datasets/statement_reader.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "datasets/huge_pages.hpp"
 #include "datasets/text_feed.hpp"
 #include "text/files.hpp"
+#include "text/open_file.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::datasets {
@@ -220,20 +220,14 @@ std::optional<Statement> read_statement_file(const std::filesystem::path& path) 
 
 std::string read_statement_bytes(const std::filesystem::path& path) {
     // Failures are left to text::read_file, which reports them in the system's words.
-    // O_NONBLOCK keeps the open of a pipe from waiting for a writer.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return text::read_file(path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return text::read_file(path);
+    text::OpenFile file(path);
+    if (!file.is_open() || S_ISDIR(file.status().st_mode)) return text::read_file(path);
     // A pipe would hold the window until a writer ends it; /dev/zero never ends.
-    if (!S_ISREG(st.st_mode)) throw text::FileError(text::FileError::Kind::not_regular, path);
+    if (!file.is_regular()) throw text::FileError(text::FileError::Kind::not_regular, path);
+    const int fd = file.fd();
 
     std::string bytes;
-    auto expected = static_cast<std::size_t>(st.st_size);
+    auto expected = static_cast<std::size_t>(file.status().st_size);
     reserve_huge(bytes, expected + 1);
     std::size_t size = 0;
     OverlongCellWatch watch;

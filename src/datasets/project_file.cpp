@@ -6,6 +6,7 @@
 
 #include "text/clock.hpp"
 #include "text/files.hpp"
+#include "text/json_string_bytes.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::datasets {
@@ -80,16 +81,16 @@ public:
 
     void quoted(std::string_view s) {
         static constexpr char HEX[] = "0123456789abcdef";
+        if (!text::is_valid_utf8(s)) throw InvalidText{};
         *out_ += '"';
-        bool non_ascii = false;
-        std::size_t run = 0;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            auto c = static_cast<unsigned char>(s[i]);
-            if (c >= 0x80) non_ascii = true;
-            if (c >= 0x20 && c != '"' && c != '\\') continue;
-            out_->append(s, run, i - run);
-            run = i + 1;
-            switch (c) {
+        const char* p = s.data();
+        const char* end = p + s.size();
+        for (;;) {
+            const char* special = text::find_json_special(p, end);
+            out_->append(p, special);
+            if (special == end) break;
+            p = special + 1;
+            switch (const auto c = static_cast<unsigned char>(*special)) {
                 case '"':
                     *out_ += "\\\"";
                     break;
@@ -117,8 +118,6 @@ public:
                 }
             }
         }
-        out_->append(s, run);
-        if (non_ascii && !text::is_valid_utf8(s)) throw InvalidText{};
         *out_ += '"';
     }
 

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/json_string_bytes.hpp"
+
 namespace moricca::text {
 
 /// How a fast SAX parse ended.
@@ -189,27 +191,7 @@ private:
     }
 
     /// The first byte from `p` on that is '"', '\\' or a control character, or `end_`.
-    const char* find_special(const char* p) const {
-        constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-        constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
-        if constexpr (std::endian::native == std::endian::little) {
-            while (end_ - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, 8);
-                // A byte sets its high bit in `hits` when it is below 0x20 or equal to
-                // '"' or '\\'; borrows only ever mark bytes above a true hit, so the
-                // lowest mark is exact.
-                std::uint64_t quote = word ^ (ONES * '"');
-                std::uint64_t backslash = word ^ (ONES * '\\');
-                std::uint64_t hits =
-                    ((word - ONES * 0x20) | (quote - ONES) | (backslash - ONES)) & ~word & HIGHS;
-                if (hits) return p + std::countr_zero(hits) / 8;
-                p += 8;
-            }
-        }
-        while (p != end_ && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
-        return p;
-    }
+    const char* find_special(const char* p) const { return find_json_special(p, end_); }
 
     Token scan_string() {
         const char* special = find_special(p_);

@@ -127,6 +127,9 @@ TEST(ProjectFileText, Escapes) {
         {"漢字かなｶﾅ", "\"漢字かなｶﾅ\""},
         {"😀", "\"😀\""},
         {"\u2028", "\"\u2028\""},
+        // Specials past the first eight bytes, found a word at a time.
+        {"0123456789\"abcdefgh\\ijklmnopq\x1f", R"("0123456789\"abcdefgh\\ijklmnopq\u001f")"},
+        {"漢字かなｶﾅ漢字かなｶﾅ\n漢字\t", R"("漢字かなｶﾅ漢字かなｶﾅ\n漢字\t")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);

@@ -27,6 +27,13 @@ std::size_t valid_utf8_prefix(std::string_view s) {
             p += 8;
         }
         if (p == end) break;
+        // Japanese text is mostly three-byte characters whose lead byte alone rules
+        // out overlongs and surrogates (not E0 or ED): they need only their trail bytes
+        // checked.
+        while (end - p >= 3 && (p[0] & 0xF0) == 0xE0 && p[0] != 0xE0 && p[0] != 0xED &&
+               (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
+            p += 3;
+        if (p == end) break;
         std::size_t length = decode_utf8(p, end, code_point);
         if (length == 0) break;
         p += length;

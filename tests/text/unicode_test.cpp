@@ -39,6 +39,37 @@ TEST(Utf8, ValidPrefixEndsAtTheFirstBadByte) {
     EXPECT_EQ(valid_utf8_prefix("\x82\xA0"), 0u);
 }
 
+TEST(Utf8, ValidPrefixAgreesWithTheDecoderOnEveryThreeByteSequence) {
+    // Each sequence follows a run of three-byte characters and precedes one more, so
+    // both the quick path for runs and the decoder see it.
+    auto by_decoder = [](std::string_view s) {
+        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+        const auto* end = p + s.size();
+        std::size_t valid = 0;
+        char32_t code_point;
+        while (p + valid < end) {
+            std::size_t length = decode_utf8(p + valid, end, code_point);
+            if (length == 0) break;
+            valid += length;
+        }
+        return valid;
+    };
+    std::string text = "日本";
+    const std::size_t lead_at = text.size();
+    text += "abc日";
+    for (int lead = 0xE0; lead <= 0xEF; ++lead) {
+        for (int second = 0; second < 256; ++second) {
+            for (int third : {0x00, 0x41, 0x7F, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xE6, 0xFF}) {
+                text[lead_at] = static_cast<char>(lead);
+                text[lead_at + 1] = static_cast<char>(second);
+                text[lead_at + 2] = static_cast<char>(third);
+                ASSERT_EQ(valid_utf8_prefix(text), by_decoder(text))
+                    << std::hex << lead << ' ' << second << ' ' << third;
+            }
+        }
+    }
+}
+
 TEST(SplitLines, AllThreeLineEnds) {
     auto lines = split_lines("a\r\nb\nc\rd\n\ne");
     EXPECT_EQ(lines, (std::vector<std::string_view>{"a", "b", "c", "d", "", "e"}));

@@ -104,10 +104,13 @@ public:
             }
             // Japanese text is almost all three-byte characters below U+10000; they
             // are turned into \uXXXX here without the general decoder's call.
-            if (end - p >= 3 && c >= 0xE1 && c <= 0xEF && c != 0xED && (p[1] & 0xC0) == 0x80 &&
-                (p[2] & 0xC0) == 0x80) {
-                unit((char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-                p += 3;
+            if (three_byte(p, end)) {
+                // A run of them goes out with one check of the room per character.
+                do {
+                    unit((char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) |
+                         (p[2] & 0x3F));
+                    p += 3;
+                } while (sizeof buffer_ - used_ >= 6 && three_byte(p, end));
                 continue;
             }
             // Malformed UTF-8 (which a decoded statement never holds) counts as U+FFFD
@@ -134,6 +137,13 @@ public:
     void finish() { drain(); }
 
 private:
+    // A character of three bytes whose lead byte alone rules out overlongs and
+    // surrogates.
+    static bool three_byte(const unsigned char* p, const unsigned char* end) {
+        return end - p >= 3 && p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED &&
+               (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80;
+    }
+
     void room(std::size_t n) {
         if (sizeof buffer_ - used_ < n) drain();
     }

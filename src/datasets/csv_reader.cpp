@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "datasets/huge_pages.hpp"
 #include "datasets/text_feed.hpp"
 
@@ -33,6 +37,14 @@ std::size_t lane_sum(std::uint64_t lanes) {
     return static_cast<std::size_t>((lanes * 0x0001000100010001ULL) >> 48);
 }
 
+#if defined(__SSE2__)
+// The sum of the two 64-bit halves that _mm_sad_epu8 leaves.
+std::size_t lane_total(__m128i sums) {
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+}
+#endif
+
 // Upper bounds of rows and cells, so the index is allocated once instead of growing
 // (a growing vector briefly holds the old and the new copy). With `CountCr`, a CR
 // counts as a line end too.
@@ -41,6 +53,27 @@ CsvBounds count_separators(const char* text, std::size_t size) {
     std::size_t lines = 0;
     std::size_t commas = 0;
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a hit compares as -1, so subtracting it counts it in its
+    // byte lane; the lanes are summed before any can pass 255.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= size) {
+        __m128i line_lanes = zero;
+        __m128i comma_lanes = zero;
+        for (int n = 0; n < 255 && i + 16 <= size; ++n, i += 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            __m128i line_hits = _mm_cmpeq_epi8(bytes, lf);
+            if constexpr (CountCr) line_hits = _mm_or_si128(line_hits, _mm_cmpeq_epi8(bytes, cr));
+            line_lanes = _mm_sub_epi8(line_lanes, line_hits);
+            comma_lanes = _mm_sub_epi8(comma_lanes, _mm_cmpeq_epi8(bytes, comma));
+        }
+        lines += lane_total(_mm_sad_epu8(line_lanes, zero));
+        commas += lane_total(_mm_sad_epu8(comma_lanes, zero));
+    }
+#endif
     while (i + 8 <= size) {
         // Per-byte tallies, folded before any lane can pass 255.
         std::uint64_t lf_lanes = 0;

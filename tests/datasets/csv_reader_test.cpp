@@ -295,3 +295,23 @@ TEST(CsvRules, AgreeWithThePlainReadingOnRandomTexts) {
 }
 
 }  // namespace
+
+TEST(CsvBounds, CountEveryLineEndAndCommaWhereverTheyFall) {
+    // Lengths around the sixteen- and eight-byte steps of the count and past the point
+    // where its lanes are summed (255 steps of sixteen).
+    std::mt19937 random(7);
+    const std::string alphabet = "\n\r,a\"\xE3\x81\x82 ";
+    for (std::size_t size : {0, 1, 7, 8, 15, 16, 17, 31, 4079, 4080, 4081, 8200, 70000}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, 'x');
+        for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+        // A run of one separator, so that lanes fill to their limit.
+        if (size > 5000) std::fill(bytes.begin() + 100, bytes.begin() + 5000, '\n');
+        const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n') +
+                                                    std::count(bytes.begin(), bytes.end(), '\r'));
+        const auto commas = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ','));
+        const auto bounds = moricca::datasets::csv_bounds_of_bytes(bytes);
+        EXPECT_EQ(bounds.rows, lines + 1);
+        EXPECT_EQ(bounds.cells, lines + commas + 1);
+    }
+}

@@ -58,13 +58,32 @@ public:
     }
 
     void quoted(std::string_view s) {
-        room(1);
-        buffer_[used_++] = '"';
+        // Every byte becomes at most six: a control byte or a lone byte of bad UTF-8
+        // is one \uXXXX, a three-byte character one and a four-byte one two.
+        const std::size_t most = 6 * s.size() + 2;
+        if (sizeof buffer_ - used_ < most && most <= sizeof buffer_) drain();
         const auto* p = reinterpret_cast<const unsigned char*>(s.data());
         const auto* end = p + s.size();
+        if (sizeof buffer_ - used_ >= most) {
+            // The usual cell: written without checking the room as it goes.
+            char* o = buffer_ + used_;
+            *o++ = '"';
+            while (p < end) {
+                if (PLAIN.plain[*p]) {
+                    do *o++ = static_cast<char>(*p++);
+                    while (p < end && PLAIN.plain[*p]);
+                } else {
+                    o = escape(p, end, o);
+                }
+            }
+            *o++ = '"';
+            used_ = static_cast<std::size_t>(o - buffer_);
+            return;
+        }
+        room(1);
+        buffer_[used_++] = '"';
         while (p < end) {
-            unsigned char c = *p;
-            if (PLAIN.plain[c]) {
+            if (PLAIN.plain[*p]) {
                 const auto* run = p;
                 while (p < end && PLAIN.plain[*p]) ++p;
                 raw(std::string_view(reinterpret_cast<const char*>(run),
@@ -72,63 +91,7 @@ public:
                 continue;
             }
             room(12);
-            if (c < 0x80) {
-                ++p;
-                switch (c) {
-                    case '"':
-                        put('\\', '"');
-                        break;
-                    case '\\':
-                        put('\\', '\\');
-                        break;
-                    case '\b':
-                        put('\\', 'b');
-                        break;
-                    case '\f':
-                        put('\\', 'f');
-                        break;
-                    case '\n':
-                        put('\\', 'n');
-                        break;
-                    case '\r':
-                        put('\\', 'r');
-                        break;
-                    case '\t':
-                        put('\\', 't');
-                        break;
-                    default:
-                        unit(c);
-                        break;
-                }
-                continue;
-            }
-            // Japanese text is almost all three-byte characters below U+10000; they
-            // are turned into \uXXXX here without the general decoder's call.
-            if (three_byte(p, end)) {
-                // A run of them goes out with one check of the room per character.
-                do {
-                    unit((char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) |
-                         (p[2] & 0x3F));
-                    p += 3;
-                } while (sizeof buffer_ - used_ >= 6 && three_byte(p, end));
-                continue;
-            }
-            // Malformed UTF-8 (which a decoded statement never holds) counts as U+FFFD
-            // one byte at a time, so any input hashes.
-            char32_t cp;
-            std::size_t length = text::decode_utf8(p, end, cp);
-            if (length == 0) {
-                cp = 0xFFFD;
-                length = 1;
-            }
-            p += length;
-            if (cp >= 0x10000) {
-                cp -= 0x10000;
-                unit(0xD800 + (cp >> 10));
-                unit(0xDC00 + (cp & 0x3FF));
-            } else {
-                unit(cp);
-            }
+            used_ = static_cast<std::size_t>(escape(p, end, buffer_ + used_) - buffer_);
         }
         room(1);
         buffer_[used_++] = '"';
@@ -137,11 +100,67 @@ public:
     void finish() { drain(); }
 
 private:
-    // A character of three bytes whose lead byte alone rules out overlongs and
-    // surrogates.
-    static bool three_byte(const unsigned char* p, const unsigned char* end) {
-        return end - p >= 3 && p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED &&
-               (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80;
+    // Writes the escape of the character at `p`, which is not a plain byte, at `o`
+    // (at most twelve bytes), moves `p` past it and returns the end of what it wrote.
+    static char* escape(const unsigned char*& p, const unsigned char* end, char* o) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            switch (c) {
+                case '"':
+                    return put(o, '\\', '"');
+                case '\\':
+                    return put(o, '\\', '\\');
+                case '\b':
+                    return put(o, '\\', 'b');
+                case '\f':
+                    return put(o, '\\', 'f');
+                case '\n':
+                    return put(o, '\\', 'n');
+                case '\r':
+                    return put(o, '\\', 'r');
+                case '\t':
+                    return put(o, '\\', 't');
+                default:
+                    return unit(o, c);
+            }
+        }
+        // Japanese text is almost all three-byte characters below U+10000 whose lead
+        // byte alone rules out overlongs and surrogates; they are turned into \uXXXX
+        // here without the general decoder's call.
+        if (end - p >= 3 && c >= 0xE1 && c <= 0xEF && c != 0xED && (p[1] & 0xC0) == 0x80 &&
+            (p[2] & 0xC0) == 0x80) {
+            o = unit(o, (char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+            return o;
+        }
+        // Malformed UTF-8 (which a decoded statement never holds) counts as U+FFFD one
+        // byte at a time, so any input hashes.
+        char32_t cp;
+        std::size_t length = text::decode_utf8(p, end, cp);
+        if (length == 0) {
+            cp = 0xFFFD;
+            length = 1;
+        }
+        p += length;
+        if (cp < 0x10000) return unit(o, cp);
+        cp -= 0x10000;
+        o = unit(o, 0xD800 + (cp >> 10));
+        return unit(o, 0xDC00 + (cp & 0x3FF));
+    }
+
+    static char* put(char* o, char a, char b) {
+        o[0] = a;
+        o[1] = b;
+        return o + 2;
+    }
+
+    static char* unit(char* o, char32_t u) {
+        o[0] = '\\';
+        o[1] = 'u';
+        std::memcpy(o + 2, HEX_PAIRS.pairs[(u >> 8) & 0xFF], 2);
+        std::memcpy(o + 4, HEX_PAIRS.pairs[u & 0xFF], 2);
+        return o + 6;
     }
 
     void room(std::size_t n) {
@@ -150,18 +169,6 @@ private:
     void drain() {
         if (used_ > 0) flush_(buffer_, used_);
         used_ = 0;
-    }
-    void put(char a, char b) {
-        buffer_[used_++] = a;
-        buffer_[used_++] = b;
-    }
-    void unit(char32_t u) {
-        char* o = buffer_ + used_;
-        o[0] = '\\';
-        o[1] = 'u';
-        std::memcpy(o + 2, HEX_PAIRS.pairs[(u >> 8) & 0xFF], 2);
-        std::memcpy(o + 4, HEX_PAIRS.pairs[u & 0xFF], 2);
-        used_ += 6;
     }
 
     Flush flush_;

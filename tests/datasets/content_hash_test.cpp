@@ -63,6 +63,31 @@ TEST(ContentHash, StreamedDigestEqualsDigestOfTheWholeText) {
     EXPECT_EQ(calculate_file_hash(headers, data), md5_hex(content_hash_text(headers, data)));
 }
 
+// A cell is escaped character by character, whether it fits the buffer's room at once
+// or goes out in pieces: a long cell escapes as its repeated piece does.
+TEST(ContentHash, LongCellsEscapeAsTheirPiecesDo) {
+    const std::string piece = "ｱ日😀\x01\"a\xFF\xE3\x81 ";
+    auto cell_text = [](const std::string& cell) {
+        // After a first row, so that the buffer is part full when the cell comes.
+        std::string text = content_hash_text({}, Table{{"前の行", "x"}, {cell}});
+        const std::string before = R"({"data": [["\u524d\u306e\u884c", "x"], [")";
+        const std::string after = R"("]], "headers": []})";
+        EXPECT_TRUE(text.starts_with(before) && text.ends_with(after)) << text.substr(0, 80);
+        return text.substr(before.size(), text.size() - before.size() - after.size());
+    };
+    const std::string escaped_piece = cell_text(piece);
+    for (std::size_t copies : {1, 300, 700, 3000}) {
+        SCOPED_TRACE(copies);
+        std::string cell;
+        std::string expected;
+        for (std::size_t i = 0; i < copies; ++i) {
+            cell += piece;
+            expected += escaped_piece;
+        }
+        EXPECT_EQ(cell_text(cell), expected);
+    }
+}
+
 }  // namespace
 
 TEST(ContentHash, ThreeByteCharactersAtTheEdgesOfTheirRanges) {

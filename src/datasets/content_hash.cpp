@@ -2,16 +2,13 @@
 
 #include <openssl/evp.h>
 
-#include <array>
-#include <condition_variable>
+#include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
+#include "datasets/block_relay.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::datasets {
@@ -218,53 +215,90 @@ void write_hash_text(std::span<const std::string> headers, const Table& data,
     write_headers(writer, headers);
 }
 
+// Digests the hashed text on a thread of its own, in order: the writer's flushes are
+// gathered into blocks of a mebibyte, so that writing the text and digesting it share
+// the work of a long statement's rows between two cores.
+class DigestThread {
+public:
+    DigestThread(EVP_MD_CTX* ctx, bool& ok)
+        : relay_([](Block& block) { block.bytes = std::make_unique<char[]>(BLOCK_BYTES); },
+                 [ctx, &ok](Block& block) {
+                     ok = ok && EVP_DigestUpdate(ctx, block.bytes.get(), block.size) == 1;
+                     block.size = 0;
+                 }) {}
+
+    void add(const char* bytes, std::size_t size) {
+        while (size > 0) {
+            Block& block = relay_.filling();
+            std::size_t n = std::min(size, BLOCK_BYTES - block.size);
+            std::memcpy(block.bytes.get() + block.size, bytes, n);
+            block.size += n;
+            bytes += n;
+            size -= n;
+            if (block.size == BLOCK_BYTES) relay_.hand_over();
+        }
+    }
+
+    /// Digests what is left and waits until everything added is digested.
+    void finish() {
+        if (relay_.filling().size > 0) relay_.hand_over();
+        relay_.wait_idle();
+    }
+
+private:
+    static constexpr std::size_t BLOCK_BYTES = std::size_t{1} << 20;
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+    BlockRelay<Block, 4> relay_;
+};
+
 struct Md5Flush {
     EVP_MD_CTX* ctx;
     bool* ok;
+    /// Where the digest is made when it is made on a thread of its own.
+    std::unique_ptr<DigestThread>* beside;
     void operator()(const char* bytes, std::size_t size) const {
-        *ok = *ok && EVP_DigestUpdate(ctx, bytes, size) == 1;
+        if (*beside)
+            (*beside)->add(bytes, size);
+        else
+            *ok = *ok && EVP_DigestUpdate(ctx, bytes, size) == 1;
     }
 };
 
-// Writes rows handed over as cell views and digests them, on a thread of its own: the
-// reader copies each row's views into a block and goes on reading while full blocks
-// are written out here. A few blocks go round, so the memory is taken once; a row
-// longer than a block continues in the next one.
+// Writes rows handed over as cell views, on a thread of its own: the reader copies
+// each row's views into a block and goes on reading while full blocks are written out
+// here. A row longer than a block continues in the next one.
 class RowThread {
 public:
-    RowThread(Writer<Md5Flush>& writer, bool& first_row) : writer_(writer), first_row_(first_row) {
-        for (auto& block : blocks_) {
-            block.cells.reserve(BLOCK_CELLS);
-            free_.push_back(&block);
-        }
-        filling_ = take_free();
-        thread_ = std::thread([this] { run(); });
-    }
-    ~RowThread() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-    RowThread(const RowThread&) = delete;
-    RowThread& operator=(const RowThread&) = delete;
+    RowThread(Writer<Md5Flush>& writer, bool& first_row)
+        : writer_(writer),
+          first_row_(first_row),
+          relay_([](Block& block) { block.cells.reserve(BLOCK_CELLS); },
+                 [this](Block& block) {
+                     write(block);
+                     block.cells.clear();
+                     block.row_starts.clear();
+                 }) {}
 
     template <class Cells>
     void add(const Cells& cells) {
-        filling_->row_starts.push_back(filling_->cells.size());
+        Block* block = &relay_.filling();
+        block->row_starts.push_back(block->cells.size());
         for (std::string_view cell : cells) {
-            if (filling_->cells.size() == BLOCK_CELLS) hand_over();
-            filling_->cells.push_back(cell);
+            if (block->cells.size() == BLOCK_CELLS) {
+                relay_.hand_over();
+                block = &relay_.filling();
+            }
+            block->cells.push_back(cell);
         }
     }
 
     /// Writes what is left and waits until every row is written; ends the open row.
     void finish() {
-        hand_over();
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return full_.empty() && !writing_; });
+        relay_.hand_over();
+        relay_.wait_idle();
         if (in_row_) writer_.raw("]");
         in_row_ = false;
     }
@@ -276,23 +310,6 @@ private:
         /// Where each row that begins in this block begins in `cells`.
         std::vector<std::size_t> row_starts;
     };
-
-    Block* take_free() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !free_.empty(); });
-        Block* block = free_.back();
-        free_.pop_back();
-        return block;
-    }
-
-    void hand_over() {
-        {
-            std::lock_guard lock(mutex_);
-            full_.push_back(filling_);
-        }
-        changed_.notify_all();
-        filling_ = take_free();
-    }
 
     // The rows of one block, as write_row writes them; a row is closed when the next
     // one begins, so one may run on from block to block.
@@ -317,39 +334,13 @@ private:
         begin_rows_at(block.cells.size());
     }
 
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return stop_ || !full_.empty(); });
-            if (full_.empty()) return;
-            Block* block = full_.front();
-            full_.pop_front();
-            writing_ = true;
-            lock.unlock();
-            write(*block);
-            block->cells.clear();
-            block->row_starts.clear();
-            lock.lock();
-            writing_ = false;
-            free_.push_back(block);
-            changed_.notify_all();
-        }
-    }
-
     Writer<Md5Flush>& writer_;
     bool& first_row_;
     // Used by the thread only, and by finish() once it has stopped writing.
     bool in_row_ = false;
     bool first_cell_ = true;
-    std::array<Block, 3> blocks_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Block*> free_;
-    std::deque<Block*> full_;
-    Block* filling_ = nullptr;
-    bool writing_ = false;
-    bool stop_ = false;
-    std::thread thread_;
+    // Last, so that its thread starts after the rest is made and stops before it goes.
+    BlockRelay<Block> relay_;
 };
 
 }  // namespace
@@ -358,10 +349,13 @@ struct ContentHasher::State {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     bool ok = true;
     bool first_row = true;
-    Writer<Md5Flush> writer{Md5Flush{ctx, &ok}};
+    std::unique_ptr<DigestThread> digest;
+    Writer<Md5Flush> writer{Md5Flush{ctx, &ok, &digest}};
     std::unique_ptr<RowThread> beside;
     ~State() {
+        // The row thread writes into the digest's thread, which digests into ctx.
         beside.reset();
+        digest.reset();
         EVP_MD_CTX_free(ctx);
     }
 };
@@ -370,8 +364,10 @@ ContentHasher::ContentHasher(Digest digest) : state_(std::make_unique<State>()) 
     if (!state_->ctx || EVP_DigestInit_ex(state_->ctx, EVP_md5(), nullptr) != 1)
         throw std::runtime_error("MD5 is not available");
     state_->writer.raw(OPENING);
-    if (digest == Digest::beside)
+    if (digest == Digest::beside) {
+        state_->digest = std::make_unique<DigestThread>(state_->ctx, state_->ok);
         state_->beside = std::make_unique<RowThread>(state_->writer, state_->first_row);
+    }
 }
 
 ContentHasher::~ContentHasher() = default;
@@ -394,6 +390,10 @@ std::string ContentHasher::finish(std::span<const std::string> headers) {
         state_->beside.reset();
     }
     write_headers(state_->writer, headers);
+    if (state_->digest) {
+        state_->digest->finish();
+        state_->digest.reset();
+    }
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!state_->ok || EVP_DigestFinal_ex(state_->ctx, md, &length) != 1)

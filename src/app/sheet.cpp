@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "app/moricca.hpp"
-#include "rules/classify.hpp"
+#include "rules/classify_rows.hpp"
 
 namespace moricca::app {
 
@@ -78,13 +78,12 @@ void Moricca::render_table() {
         // Every redraw classifies afresh, but each distinct shop name only once.
         rules::Classifier classifier(state_.kamoku_data);
         rules::ShopColumns shop_columns(headers, state_.shop_keywords);
-        std::unordered_map<std::string_view, std::uint32_t> by_shop;
-        for (std::size_t p = 0; p < data.row_count(); ++p) {
-            std::string_view shop = shop_columns.shop_name(data, p);
-            auto [it, added] = by_shop.try_emplace(shop, 0);
-            if (added) it->second = texts.index_of(classifier.classify(shop), *this);
-            sheet.row_account[p] = it->second;
-        }
+        rules::RowClassification classified = rules::classify_rows(data, shop_columns, classifier);
+        std::vector<std::uint32_t> text_of;
+        for (std::string_view account : classified.accounts)
+            text_of.push_back(texts.index_of(account, *this));
+        sheet.row_account = std::move(classified.row_account);
+        for (std::uint32_t& account : sheet.row_account) account = text_of[account];
         for (std::size_t p = 0; p < data.row_count(); ++p)
             if (!texts.is_unclassified(sheet.row_account[p])) ++sheet.classified;
     }

@@ -2,13 +2,12 @@
 #include <algorithm>
 #include <exception>
 #include <string_view>
-#include <unordered_map>
 
 #include "app/commands.hpp"
 #include "app/moricca.hpp"
 #include "app/reasons.hpp"
 #include "datasets/row_order.hpp"
-#include "rules/classify.hpp"
+#include "rules/classify_rows.hpp"
 
 namespace moricca::app {
 
@@ -21,26 +20,11 @@ constexpr const char* SORT_ERROR_TITLE = "ソートエラー";
 // distinct shop name is classified once.
 std::vector<std::size_t> account_order(const datasets::Dataset& record, const State& state,
                                        datasets::SortDirection direction) {
-    const datasets::Table& data = record.data;
     rules::Classifier classifier(state.kamoku_data);
     rules::ShopColumns shop_columns(record.headers, state.shop_keywords);
-    std::vector<std::string_view> accounts;
-    std::unordered_map<std::string_view, std::uint32_t> by_account;
-    std::unordered_map<std::string_view, std::uint32_t> by_shop;
-    std::vector<std::uint32_t> row_accounts(data.row_count());
-    for (std::size_t row = 0; row < data.row_count(); ++row) {
-        std::string_view shop = shop_columns.shop_name(data, row);
-        auto [known, added] = by_shop.try_emplace(shop, 0);
-        if (added) {
-            std::string_view account = classifier.classify(shop);
-            auto [entry, new_account] =
-                by_account.try_emplace(account, static_cast<std::uint32_t>(accounts.size()));
-            if (new_account) accounts.push_back(account);
-            known->second = entry->second;
-        }
-        row_accounts[row] = known->second;
-    }
-    return datasets::account_sort_order(row_accounts, accounts, direction);
+    rules::RowClassification classified =
+        rules::classify_rows(record.data, shop_columns, classifier);
+    return datasets::account_sort_order(classified.row_account, classified.accounts, direction);
 }
 
 // Sets a cell of a stored row, first lengthening the row with empty cells when it

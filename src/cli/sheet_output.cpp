@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "cli/commands.hpp"
 
@@ -23,7 +26,9 @@ constexpr std::array<bool, 256> NEEDS_QUOTES = [] {
 // never sits in memory twice and takes few system calls.
 class CsvOutput {
 public:
-    explicit CsvOutput(std::ostream& out) : out_(out), buffer_(new char[BUFFER_BYTES]) {}
+    explicit CsvOutput(std::ostream& out) : stream_(&out), buffer_(new char[BUFFER_BYTES]) {}
+    /// Gathers the records at the end of `text` instead.
+    explicit CsvOutput(std::string& text) : text_(&text), buffer_(new char[BUFFER_BYTES]) {}
 
     void row(std::size_t count, auto cell_at) {
         for (std::size_t i = 0; i < count; ++i) {
@@ -34,7 +39,7 @@ public:
     }
 
     void flush() {
-        out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
+        emit(buffer_.get(), used_);
         used_ = 0;
     }
 
@@ -56,7 +61,7 @@ private:
         if (BUFFER_BYTES < most) {
             // A cell larger than the buffer goes out on its own.
             std::string quoted = quote ? quoted_text(text) : std::string(text);
-            out_.write(quoted.data(), static_cast<std::streamsize>(quoted.size()));
+            emit(quoted.data(), quoted.size());
             return;
         }
         char* o = buffer_.get() + used_;
@@ -84,10 +89,57 @@ private:
         return out + '"';
     }
 
-    std::ostream& out_;
+    void emit(const char* bytes, std::size_t size) {
+        if (stream_)
+            stream_->write(bytes, static_cast<std::streamsize>(size));
+        else
+            text_->append(bytes, size);
+    }
+
+    std::ostream* stream_ = nullptr;
+    std::string* text_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };
+
+// Rows per piece of a long sheet that a second thread turns into text.
+constexpr std::size_t PIECE_ROWS = std::size_t{1} << 15;
+
+void write_rows(const app::Sheet& sheet, CsvOutput& out, std::size_t begin, std::size_t end) {
+    for (std::size_t row = begin; row < end; ++row)
+        out.row(sheet.column_count(), [&](std::size_t column) { return sheet.cell(row, column); });
+}
+
+// The rows of a long sheet in pairs of pieces: a second thread turns the later piece
+// of each pair into text while this one writes the earlier, then it goes out too.
+void write_rows_on_two_threads(const app::Sheet& sheet, CsvOutput& out) {
+    std::string later_text;
+    CsvOutput later_out(later_text);
+    for (std::size_t begin = 0; begin < sheet.row_count(); begin += 2 * PIECE_ROWS) {
+        const std::size_t middle = std::min(begin + PIECE_ROWS, sheet.row_count());
+        const std::size_t end = std::min(middle + PIECE_ROWS, sheet.row_count());
+        later_text.clear();
+        std::exception_ptr later_error;
+        std::thread later([&] {
+            try {
+                write_rows(sheet, later_out, middle, end);
+                later_out.flush();
+            } catch (...) {
+                later_error = std::current_exception();
+            }
+        });
+        try {
+            write_rows(sheet, out, begin, middle);
+        } catch (...) {
+            later.join();
+            throw;
+        }
+        later.join();
+        if (later_error) std::rethrow_exception(later_error);
+        out.flush();
+        std::cout.write(later_text.data(), static_cast<std::streamsize>(later_text.size()));
+    }
+}
 
 }  // namespace
 
@@ -96,8 +148,10 @@ int write_sheet(const app::Moricca& app) {
     CsvOutput out(std::cout);
     out.row(sheet.columns.size(),
             [&](std::size_t column) -> std::string_view { return sheet.columns[column]; });
-    for (std::size_t row = 0; row < sheet.row_count(); ++row)
-        out.row(sheet.column_count(), [&](std::size_t column) { return sheet.cell(row, column); });
+    if (sheet.row_count() >= 2 * PIECE_ROWS && std::thread::hardware_concurrency() != 1)
+        write_rows_on_two_threads(sheet, out);
+    else
+        write_rows(sheet, out, 0, sheet.row_count());
     out.flush();
     std::cout << std::flush;
     std::cerr << app.status().text << std::endl;

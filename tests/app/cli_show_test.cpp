@@ -61,3 +61,27 @@ TEST(CliShow, FailuresAndUsage) {
         run_cli({"show", csv.string(), "--dataset", "nope", "--dir", dir.path().string()});
     EXPECT_EQ(unknown.exit_code, 1);
 }
+
+// A long sheet is turned into text in pieces on two threads; the rows still come out
+// whole and in order, across the pieces and at the end of the last, short one.
+TEST(CliShow, ALongSheetComesOutWholeAndInOrder) {
+    TempDir dir;
+    dir.write("kamoku.txt", RULES);
+    std::string csv = "利用日,ご利用店名,ご利用金額\n";
+    std::string expected = "科目,利用日,ご利用店名,ご利用金額\n";
+    for (int row = 0; row < 100'003; ++row) {
+        const std::string n = std::to_string(row);
+        if (row % 3 == 0) {
+            csv += "2024/01/05,スーパーあおば " + n + "号店," + n + "\n";
+            expected += "🍴 食費,2024/01/05,スーパーあおば " + n + "号店," + n + "\n";
+        } else {
+            csv += "2024/01/06,\"店, \"\"" + n + "\"\"\"," + n + "\n";
+            expected += "未分類,2024/01/06,\"店, \"\"" + n + "\"\"\"," + n + "\n";
+        }
+    }
+    auto result =
+        run_cli({"show", dir.write("long.csv", csv).string(), "--dir", dir.path().string()});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_TRUE(result.out == expected)
+        << "output of " << result.out.size() << " bytes, " << expected.size() << " expected";
+}

@@ -65,9 +65,9 @@ void Moricca::render_table() {
     }
 
     AccountTexts texts(sheet);
-    sheet.row_account.resize(data.row_count());
     sheet.own_account_column = sheet.columns.size() == headers.size();
     if (sheet.own_account_column) {
+        sheet.row_account.resize(data.row_count());
         std::size_t k = 0;
         while (headers[k] != ACCOUNT_HEADING) ++k;
         sheet.account_column = k;

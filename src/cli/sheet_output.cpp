@@ -103,7 +103,7 @@ private:
 };
 
 // Rows per piece of a long sheet that a second thread turns into text.
-constexpr std::size_t PIECE_ROWS = std::size_t{1} << 15;
+constexpr std::size_t PIECE_ROWS = std::size_t{1} << 13;
 
 void write_rows(const app::Sheet& sheet, CsvOutput& out, std::size_t begin, std::size_t end) {
     for (std::size_t row = begin; row < end; ++row)

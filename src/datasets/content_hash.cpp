@@ -216,7 +216,7 @@ void write_hash_text(std::span<const std::string> headers, const Table& data,
 }
 
 // Digests the hashed text on a thread of its own, in order: the writer's flushes are
-// gathered into blocks of a mebibyte, so that writing the text and digesting it share
+// gathered into blocks of a quarter of a mebibyte, so that writing the text and digesting it share
 // the work of a long statement's rows between two cores.
 class DigestThread {
 public:
@@ -246,7 +246,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t BLOCK_BYTES = std::size_t{1} << 20;
+    static constexpr std::size_t BLOCK_BYTES = std::size_t{1} << 18;
     struct Block {
         std::unique_ptr<char[]> bytes;
         std::size_t size = 0;

@@ -45,17 +45,29 @@ constexpr std::size_t READ_CHUNK = std::size_t{8} << 20;
 
 const std::size_t OverlongCellWatch::MAX_RUN_BYTES = 4 * MAX_CELL_CHARS + 16;
 
-bool OverlongCellWatch::overlong(std::string_view bytes) {
-    // Probes the byte that would make the run since the last separator too long, and
-    // looks back from there for a separator; in usual text one is a few bytes back,
-    // and the next probe is a whole limit further on.
-    while (bytes.size() - run_start_ > MAX_RUN_BYTES) {
-        std::size_t probe = run_start_ + MAX_RUN_BYTES;
-        std::size_t q = probe + 1;
-        while (q > run_start_ && !SEPARATORS[static_cast<unsigned char>(bytes[q - 1])]) --q;
-        if (q == run_start_) return true;
-        run_start_ = q;
+bool OverlongCellWatch::overlong(std::string_view next) {
+    // Where the run began, counted from the start of `next`: the bytes of it before
+    // `next` are known to hold no separator. The byte that would make the run too long
+    // is probed, and a separator looked for back from there; in usual text one is a
+    // few bytes back, and the next probe is a whole limit further on.
+    const auto size = static_cast<std::ptrdiff_t>(next.size());
+    const auto limit = static_cast<std::ptrdiff_t>(MAX_RUN_BYTES);
+    std::ptrdiff_t start = -static_cast<std::ptrdiff_t>(run_);
+    auto is_separator = [&](std::ptrdiff_t i) {
+        return SEPARATORS[static_cast<unsigned char>(next[static_cast<std::size_t>(i)])];
+    };
+    while (size - start > limit) {
+        const std::ptrdiff_t floor = std::max<std::ptrdiff_t>(start, 0);
+        std::ptrdiff_t q = start + limit + 1;
+        while (q > floor && !is_separator(q - 1)) --q;
+        if (q == floor) return true;
+        start = q;
     }
+    // The run that goes on into the next bytes starts after the last separator.
+    const std::ptrdiff_t floor = std::max<std::ptrdiff_t>(start, 0);
+    std::ptrdiff_t q = size;
+    while (q > floor && !is_separator(q - 1)) --q;
+    run_ = static_cast<std::size_t>(size - (q > floor ? q : start));
     return false;
 }
 
@@ -241,7 +253,9 @@ std::string read_statement_bytes(const std::filesystem::path& path) {
         if (n < 0) return text::read_file(path);
         if (n == 0) break;
         size += static_cast<std::size_t>(n);
-        if (watch.overlong(std::string_view(bytes.data(), size))) throw CsvError(MAX_CELL_CHARS);
+        if (watch.overlong(std::string_view(bytes.data() + size - static_cast<std::size_t>(n),
+                                            static_cast<std::size_t>(n))))
+            throw CsvError(MAX_CELL_CHARS);
     }
     bytes.resize(size);
     return bytes;

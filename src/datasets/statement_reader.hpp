@@ -45,14 +45,14 @@ class OverlongCellWatch {
 public:
     static const std::size_t MAX_RUN_BYTES;
 
-    /// Looks at bytes [0, size) of `bytes`, of which a previous call saw a prefix;
-    /// true when they hold such a run. Each byte is looked at about twice at most,
-    /// and most are skipped.
-    bool overlong(std::string_view bytes);
+    /// Looks at the bytes that follow those of earlier calls; true when the bytes seen
+    /// so far hold such a run. Each byte is looked at about twice at most, and most
+    /// are skipped.
+    bool overlong(std::string_view next);
 
 private:
-    /// Position after the last separator found (0 before any).
-    std::size_t run_start_ = 0;
+    /// Bytes since the last separator seen.
+    std::size_t run_ = 0;
 };
 
 }  // namespace moricca::datasets

@@ -212,13 +212,15 @@ TEST(OverlongCellWatch, FindsRunsWithoutSeparatorsLongerThanTheLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(OverlongCellWatch().overlong(c.bytes), c.overlong);
-        // Fed as a file read delivers it: ever longer prefixes of the same bytes.
-        OverlongCellWatch watch;
-        bool seen = false;
-        for (std::size_t size = 0; size < c.bytes.size() && !seen; size += 4099)
-            seen = watch.overlong(std::string_view(c.bytes).substr(0, size));
-        seen = seen || watch.overlong(c.bytes);
-        EXPECT_EQ(seen, c.overlong);
+        // Fed as a file read delivers it, in pieces of any size.
+        for (std::size_t piece : {std::size_t{1}, std::size_t{4099}, limit / 2 + 1, limit}) {
+            SCOPED_TRACE(piece);
+            OverlongCellWatch watch;
+            bool seen = false;
+            for (std::size_t at = 0; at < c.bytes.size() && !seen; at += piece)
+                seen = watch.overlong(std::string_view(c.bytes).substr(at, piece));
+            EXPECT_EQ(seen, c.overlong);
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 #include "datasets/double_byte.hpp"
 
 #include <iconv.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "datasets/huge_pages.hpp"
@@ -139,6 +141,54 @@ const DoubleByteTable& DoubleByteTable::cp932() {
     return table;
 }
 
+bool DoubleByteTable::decode_run(const unsigned char*& p, const unsigned char* stop,
+                                 const unsigned char* end, char*& o) const {
+    // Every sequence that starts before `stop` is decoded; one may look at bytes up to
+    // `end` (a pair's trail byte, a CR's LF).
+    while (p < stop) {
+        unsigned char c = *p;
+        switch (kind_[c]) {
+            case ascii:
+                *o++ = static_cast<char>(c);
+                ++p;
+                // Runs of ASCII (dates, amounts, commas) go eight bytes at a time.
+                while (ascii_words_ && stop - p >= 8) {
+                    std::uint64_t word;
+                    std::memcpy(&word, p, 8);
+                    if ((word & HIGH_BITS) || has_carriage_return(word)) break;
+                    std::memcpy(o, &word, 8);
+                    o += 8;
+                    p += 8;
+                }
+                break;
+            case single: {
+                const Entry& e = single_[c];
+                std::memcpy(o, e.utf8, 4);
+                o += e.length;
+                ++p;
+                break;
+            }
+            case lead: {
+                if (p + 1 == end) return false;
+                const Entry& e = pairs_[lead_index_[c] * 256u + p[1]];
+                if (e.length == 0) return false;
+                std::memcpy(o, e.utf8, 4);
+                o += e.length;
+                p += 2;
+                break;
+            }
+            case carriage_return:
+                *o++ = '\n';
+                ++p;
+                if (p < end && *p == '\n') ++p;
+                break;
+            case invalid:
+                return false;
+        }
+    }
+    return true;
+}
+
 bool DoubleByteTable::decode(std::string_view bytes, std::string& out, std::size_t* released,
                              TextFeed* feed) const {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -148,7 +198,7 @@ bool DoubleByteTable::decode(std::string_view bytes, std::string& out, std::size
     // more input byte where a pair runs past the chunk, and the four a table entry is
     // copied with), so a try that fails early touches little memory. A fed reader
     // sees the text a chunk at a time, so its chunks are smaller.
-    const std::size_t chunk_bytes = feed ? std::size_t{1} << 18 : std::size_t{1} << 20;
+    const std::size_t chunk_bytes = feed ? FED_CHUNK_BYTES : std::size_t{1} << 20;
     out.clear();
     if (feed) {
         if (out.capacity() < max_output(bytes.size()))
@@ -167,48 +217,7 @@ bool DoubleByteTable::decode(std::string_view bytes, std::string& out, std::size
         // Only bytes past what is published are touched here.
         if (out.size() < need) out.resize(need);
         char* o = out.data() + write;
-        const auto* chunk_end = p + chunk;
-        while (p < chunk_end) {
-            unsigned char c = *p;
-            switch (kind_[c]) {
-                case ascii:
-                    *o++ = static_cast<char>(c);
-                    ++p;
-                    // Runs of ASCII (dates, amounts, commas) go eight bytes at a time.
-                    while (ascii_words_ && chunk_end - p >= 8) {
-                        std::uint64_t word;
-                        std::memcpy(&word, p, 8);
-                        if ((word & HIGH_BITS) || has_carriage_return(word)) break;
-                        std::memcpy(o, &word, 8);
-                        o += 8;
-                        p += 8;
-                    }
-                    break;
-                case single: {
-                    const Entry& e = single_[c];
-                    std::memcpy(o, e.utf8, 4);
-                    o += e.length;
-                    ++p;
-                    break;
-                }
-                case lead: {
-                    if (p + 1 == end) return false;
-                    const Entry& e = pairs_[lead_index_[c] * 256u + p[1]];
-                    if (e.length == 0) return false;
-                    std::memcpy(o, e.utf8, 4);
-                    o += e.length;
-                    p += 2;
-                    break;
-                }
-                case carriage_return:
-                    *o++ = '\n';
-                    ++p;
-                    if (p < end && *p == '\n') ++p;
-                    break;
-                case invalid:
-                    return false;
-            }
-        }
+        if (!decode_run(p, p + chunk, end, o)) return false;
         write = static_cast<std::size_t>(o - out.data());
         // Decoding never looks back, so every whole page behind `p` is done with.
         if (released) {
@@ -222,6 +231,44 @@ bool DoubleByteTable::decode(std::string_view bytes, std::string& out, std::size
     }
     out.resize(write);
     return true;
+}
+
+DoubleByteTable::FileDecoding DoubleByteTable::decode_file(int fd, std::size_t size,
+                                                           std::string& out, TextFeed& feed) const {
+    if (out.capacity() < max_output(size))
+        throw std::logic_error("no room reserved for a fed decoding");
+    out.clear();
+    // A piece of the file follows the byte or two of the one before that were left
+    // for it: a lead byte without its trail, or a CR that may have an LF.
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[FED_CHUNK_BYTES + 2]);
+    std::size_t kept = 0;
+    std::size_t total = 0;
+    std::size_t write = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer.get() + kept, FED_CHUNK_BYTES);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return FileDecoding::unread;
+        total += static_cast<std::size_t>(n);
+        // A file that changed since its size was taken is left to a plain read.
+        if (total > size || (n == 0 && total != size)) return FileDecoding::unread;
+        const bool last = n == 0;
+        const unsigned char* p = buffer.get();
+        const unsigned char* end = p + kept + static_cast<std::size_t>(n);
+        const unsigned char* stop = last || end == p ? end : end - 1;
+        std::size_t need =
+            write + growth_ * static_cast<std::size_t>(end - p) + sizeof(Entry::utf8);
+        if (out.size() < need) out.resize(need);
+        char* o = out.data() + write;
+        if (!decode_run(p, stop, end, o)) return FileDecoding::refused;
+        write = static_cast<std::size_t>(o - out.data());
+        if (feed.cancelled()) return FileDecoding::refused;
+        feed.publish(write);
+        if (last) break;
+        kept = static_cast<std::size_t>(end - p);
+        std::memmove(buffer.get(), p, kept);
+    }
+    out.resize(write);
+    return FileDecoding::decoded;
 }
 
 }  // namespace moricca::datasets

@@ -37,6 +37,16 @@ public:
     /// cancelled. The feed is not finished here.
     bool decode(std::string_view bytes, std::string& out, std::size_t* released = nullptr,
                 TextFeed* feed = nullptr) const;
+    /// How decode_file ended.
+    enum class FileDecoding {
+        decoded,  ///< every byte was decoded
+        refused,  ///< as decode() returns false
+        unread,   ///< a read failed, or the file did not hold exactly the bytes expected
+    };
+    /// Decodes the `size` bytes that `fd` reads from where it stands, a piece at a
+    /// time, into `out`, publishing to `feed` as decode() does with one (`out` must
+    /// have room for max_output(size) bytes).
+    FileDecoding decode_file(int fd, std::size_t size, std::string& out, TextFeed& feed) const;
     /// The most bytes of output `input_bytes` bytes can decode to, with the room the
     /// decoder writes past its output.
     std::size_t max_output(std::size_t input_bytes) const {
@@ -44,6 +54,8 @@ public:
     }
 
 private:
+    /// Input bytes decoded between two publications to a feed.
+    static constexpr std::size_t FED_CHUNK_BYTES = std::size_t{1} << 18;
     enum Kind : std::uint8_t { invalid, ascii, single, lead, carriage_return };
     struct Entry {
         std::uint8_t length = 0;  ///< 0: not defined
@@ -54,6 +66,11 @@ private:
         unsigned char byte;
         char32_t code_point;
     };
+    /// Decodes the sequences that start in [p, stop) to `o`, reading no further than
+    /// `end`; advances both. False at one the encoding does not define, or at a lead
+    /// byte that `end` cuts from its trail byte.
+    bool decode_run(const unsigned char*& p, const unsigned char* stop, const unsigned char* end,
+                    char*& o) const;
     static DoubleByteTable build(const char* iconv_name, bool ascii_yen,
                                  std::span<const ExtraByte> extra_bytes);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "datasets/content_hash.hpp"
@@ -73,16 +74,15 @@ bool OverlongCellWatch::overlong(std::string_view next) {
 
 namespace {
 
-// A double-byte decoding on a thread of its own, publishing its text to a feed as it
-// goes; `out` must have room for the table's max_output.
+// A decoding on a thread of its own, publishing its text to a feed as it goes; `job`
+// decodes into the feed and says whether it decoded the whole input.
 class FedDecoding {
 public:
-    FedDecoding(const DoubleByteTable& table, std::string& bytes, std::string& out,
-                bool release_input)
-        : thread_([&, release_input] {
+    explicit FedDecoding(std::function<bool(TextFeed&)> job)
+        : thread_([this, job = std::move(job)] {
               bool complete = false;
               try {
-                  complete = table.decode(bytes, out, release_input ? &released_ : nullptr, &feed_);
+                  complete = job(feed_);
               } catch (...) {
                   error_ = std::current_exception();
               }
@@ -107,38 +107,34 @@ public:
         if (error_) std::rethrow_exception(error_);
         return complete;
     }
-    /// After finish(): whether pages of the input were given back.
-    bool released_input() const { return released_ > 0; }
 
 private:
     TextFeed feed_;
-    std::size_t released_ = 0;
     std::exception_ptr error_;
     std::thread thread_;
 };
 
-// One try of a long double-byte statement, decoded and read on two cores: the rows
-// are read from the text the decoder has published so far, and hashed on a third
-// thread. As a plain try, it yields nothing when the encoding does not read the bytes;
-// its memory then goes to `spare`, and `bytes` are emptied when pages of them were
-// given back.
-std::optional<Statement> try_fed(std::string& bytes, Encoding encoding,
-                                 const DoubleByteTable& table, std::string& spare,
-                                 bool release_input) {
-    const CsvBounds bounds = csv_bounds_of_bytes(bytes);
+// One try of a long double-byte statement, decoded and read on two cores: `decode`
+// runs on a thread of its own and decodes into the text, which is reserved for
+// `max_text` bytes, publishing as it goes; the rows are read from what it has
+// published so far, within `bounds`, and hashed on further threads. As a plain try,
+// it yields nothing when the encoding does not read the input; its memory then goes
+// to `spare`.
+std::optional<Statement> read_fed(Encoding encoding, std::size_t max_text, CsvBounds bounds,
+                                  std::string& spare,
+                                  const std::function<bool(std::string&, TextFeed&)>& decode) {
     // The text outlives the hasher, which holds views into it until it finishes.
     std::string out;
     out.swap(spare);
     out.clear();
-    reserve_huge(out, table.max_output(bytes.size()));
+    reserve_huge(out, max_text);
     char* text = out.data();
     Statement statement;
     bool decoded = false;
-    bool released = false;
     {
         ContentHasher hasher(ContentHasher::Digest::beside);
         {
-            FedDecoding decoding(table, bytes, out, release_input);
+            FedDecoding decoding([&](TextFeed& feed) { return decode(out, feed); });
             try {
                 statement.data = read_csv_fed(
                     text, decoding.feed(), bounds,
@@ -156,31 +152,113 @@ std::optional<Statement> try_fed(std::string& bytes, Encoding encoding,
                 // rows read before the fault.
                 if (decoding.finish()) throw;
             }
-            released = decoding.released_input();
         }
         if (decoded) statement.hash = hasher.finish(statement.headers);
     }
     if (!decoded) {
         spare.swap(out);
-        if (released) bytes.clear();
         return std::nullopt;
     }
     statement.data.attach_text(std::move(out));
     statement.encoding = encoding;
-    std::string().swap(bytes);
     return statement;
+}
+
+// read_fed over bytes in memory; `bytes` are emptied when pages of them were given
+// back, or when the try succeeds.
+std::optional<Statement> try_fed(std::string& bytes, Encoding encoding,
+                                 const DoubleByteTable& table, std::string& spare,
+                                 bool release_input) {
+    std::size_t released = 0;
+    std::optional<Statement> statement =
+        read_fed(encoding, table.max_output(bytes.size()), csv_bounds_of_bytes(bytes), spare,
+                 [&](std::string& out, TextFeed& feed) {
+                     return table.decode(bytes, out, release_input ? &released : nullptr, &feed);
+                 });
+    if (statement)
+        std::string().swap(bytes);
+    else if (released > 0)
+        bytes.clear();
+    return statement;
+}
+
+// What a first read through a long statement file tells before it is decoded.
+struct FileSurvey {
+    std::size_t size = 0;
+    CsvBounds bounds;
+};
+
+// Reads a long statement file once through a small buffer, from the page cache when
+// it was just written or read, counting its separators and watching for an overlong
+// cell (CsvError). nullopt when its start may be UTF-8 or it does not read through.
+std::optional<FileSurvey> survey_file(int fd) {
+    constexpr std::size_t PIECE_BYTES = std::size_t{1} << 20;
+    std::unique_ptr<char[]> buffer(new char[PIECE_BYTES]);
+    OverlongCellWatch watch;
+    std::size_t size = 0;
+    std::size_t lines = 0;
+    std::size_t commas = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer.get(), PIECE_BYTES);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        const std::string_view piece(buffer.get(), static_cast<std::size_t>(n));
+        // A sequence that is not UTF-8 with four bytes of the piece after its start
+        // refuses the whole file as UTF-8, whatever follows.
+        if (size == 0 && text::valid_utf8_prefix(piece) + 4 > piece.size()) return std::nullopt;
+        if (watch.overlong(piece)) throw CsvError(MAX_CELL_CHARS);
+        const CsvBounds counted = csv_bounds_of_bytes(piece);
+        lines += counted.rows - 1;
+        commas += counted.cells - counted.rows;
+        size += piece.size();
+    }
+    return FileSurvey{size, {lines + 1, lines + commas + 1}};
+}
+
+// The double-byte tries of a long statement file that is not UTF-8, each decoding
+// straight from the file, so its bytes are never held whole. `next_try` is left at
+// the first encoding still to try; it stays at the one that was being tried when the
+// file did not read through (it changed, or a read failed).
+std::optional<Statement> try_file_fed(const std::filesystem::path& path, std::size_t& next_try) {
+    text::OpenFile file(path);
+    if (!file.is_open() || !file.is_regular() ||
+        static_cast<std::size_t>(file.status().st_size) < DIGEST_BESIDE_BYTES)
+        return std::nullopt;
+    std::optional<FileSurvey> survey = survey_file(file.fd());
+    if (!survey) return std::nullopt;
+    std::string spare;
+    for (; next_try < IMPORT_ENCODINGS.size(); ++next_try) {
+        const Encoding encoding = IMPORT_ENCODINGS[next_try];
+        // Neither UTF-8 reading takes the file.
+        if (encoding == Encoding::utf8_sig || encoding == Encoding::utf8) continue;
+        const DoubleByteTable* table = double_byte_table(encoding);
+        if (!table || ::lseek(file.fd(), 0, SEEK_SET) != 0) break;
+        DoubleByteTable::FileDecoding outcome = DoubleByteTable::FileDecoding::refused;
+        std::optional<Statement> statement =
+            read_fed(encoding, table->max_output(survey->size), survey->bounds, spare,
+                     [&](std::string& out, TextFeed& feed) {
+                         outcome = table->decode_file(file.fd(), survey->size, out, feed);
+                         return outcome == DoubleByteTable::FileDecoding::decoded;
+                     });
+        if (statement) return statement;
+        if (outcome == DoubleByteTable::FileDecoding::unread) break;
+    }
+    return std::nullopt;
 }
 
 // The tries of read_statement. With `read_again`, a try may give the pages of bytes
 // behind it back as it decodes, and the bytes are read again after one that fails.
 std::optional<Statement> try_encodings(std::string bytes,
-                                       const std::function<std::string()>& read_again) {
+                                       const std::function<std::string()>& read_again,
+                                       std::size_t first_try = 0) {
     bool utf8_refused = false;
     std::string spare;
     // A long text's rows are hashed on a second core while the next ones are read,
     // and a long double-byte text is decoded on one more.
     const bool two_cores = std::thread::hardware_concurrency() != 1;
-    for (Encoding encoding : IMPORT_ENCODINGS) {
+    for (std::size_t i = first_try; i < IMPORT_ENCODINGS.size(); ++i) {
+        const Encoding encoding = IMPORT_ENCODINGS[i];
         // Both UTF-8 readings accept exactly the same bytes.
         if (encoding == Encoding::utf8 && utf8_refused) continue;
         if (bytes.empty() && read_again) bytes = read_again();
@@ -227,7 +305,11 @@ std::optional<Statement> read_statement(std::string bytes) {
 
 std::optional<Statement> read_statement_file(const std::filesystem::path& path) {
     // The file's bytes and their decoded text are never held in full at once.
-    return try_encodings(read_statement_bytes(path), [&] { return read_statement_bytes(path); });
+    std::size_t next_try = 0;
+    if (std::thread::hardware_concurrency() != 1)
+        if (auto statement = try_file_fed(path, next_try)) return statement;
+    return try_encodings(
+        read_statement_bytes(path), [&] { return read_statement_bytes(path); }, next_try);
 }
 
 std::string read_statement_bytes(const std::filesystem::path& path) {

@@ -1,7 +1,9 @@
 #include "datasets/decode.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -10,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "datasets/double_byte.hpp"
+#include "datasets/text_feed.hpp"
 #include "support/encode.hpp"
+#include "support/scripted_dialogs.hpp"
 #include "text/unicode.hpp"
 
 using moricca::datasets::decode;
@@ -434,3 +439,45 @@ TEST(Decoders, AgreeWithTheReferenceOnRandomLongerInputs) {
 }
 
 }  // namespace
+
+// A file decoded straight from its descriptor comes in pieces of 256 KiB; whatever a
+// piece boundary splits (a pair, CR LF, a lone CR) comes out as decode() gives it, and
+// a file that is not the size expected is told apart from one the encoding refuses.
+TEST(DecodeFile, PiecesJoinAsTheWholeDecodesAndOddFilesAreToldApart) {
+    using moricca::datasets::DoubleByteTable;
+    using Outcome = DoubleByteTable::FileDecoding;
+    const std::size_t piece = std::size_t{1} << 18;
+    const DoubleByteTable& table = DoubleByteTable::cp932();
+    moricca::testing::TempDir dir;
+    struct Run {
+        Outcome outcome;
+        std::string text;
+    };
+    auto decode_file = [&](const std::string& bytes, std::size_t size) {
+        auto path = dir.write("piece.csv", bytes);
+        int fd = ::open(path.c_str(), O_RDONLY);
+        EXPECT_GE(fd, 0);
+        moricca::datasets::TextFeed feed;
+        std::string out;
+        out.reserve(table.max_output(size));
+        Run run{table.decode_file(fd, size, out, feed), {}};
+        ::close(fd);
+        if (run.outcome == Outcome::decoded) run.text = out;
+        return run;
+    };
+    for (std::size_t shift : {0, 1, 2, 3}) {
+        for (const std::string tail : {"\x93\xFA,b\r\n", "\r\nb", "\r\rb", "\r", "\xB1\x93\xFA"}) {
+            SCOPED_TRACE(testing::Message() << shift << " " << tail.size());
+            const std::string bytes = std::string(piece - shift, 'a') + tail + "x\x82\xA0\r\n";
+            const Run run = decode_file(bytes, bytes.size());
+            EXPECT_EQ(run.outcome, Outcome::decoded);
+            EXPECT_TRUE(run.text == decode(bytes, Encoding::cp932));
+        }
+    }
+    const std::string bytes = std::string(3 * piece, 'a') + "\x82\xA0";
+    EXPECT_EQ(decode_file(bytes, bytes.size() + 1).outcome, Outcome::unread);
+    EXPECT_EQ(decode_file(bytes, bytes.size() - 1).outcome, Outcome::unread);
+    EXPECT_EQ(decode_file(bytes + "\x82", bytes.size() + 1).outcome, Outcome::refused);
+    EXPECT_EQ(decode_file(std::string(piece, 'a') + "\x85\x40", piece + 2).outcome,
+              Outcome::refused);
+}

@@ -360,7 +360,7 @@ moricca::datasets::Statement read_step_by_step(const std::string& bytes, Encodin
 
 // A CP932 statement of more than 4 MiB with what makes reading it hard: quoted cells
 // holding line breaks, commas and quotes, CR LF, lone CRs, blank rows, half-width kana.
-std::string long_statement(std::string_view last_row = "") {
+std::string long_statement(std::string_view last_row = "", const char* encoding = "CP932") {
     std::string text = "利用日,ご利用店名,ご利用金額,備考\r\n";
     for (int i = 0; text.size() < (std::size_t{7} << 20); ++i) {
         text += "2024/01/" + std::to_string(10 + i % 20) + ",ｾﾌﾞﾝｲﾚﾌﾞﾝ 新宿店" + std::to_string(i) +
@@ -383,7 +383,7 @@ std::string long_statement(std::string_view last_row = "") {
                 break;
         }
     }
-    return encode(text + std::string(last_row), "CP932");
+    return encode(text + std::string(last_row), encoding);
 }
 
 void expect_same_statement(const moricca::datasets::Statement& read,
@@ -420,6 +420,38 @@ TEST(StatementReader, ALongStatementReadsAsItsStepsDo) {
     read = read_statement_file(dir.write("early.csv", early));
     ASSERT_TRUE(read);
     expect_same_statement(*read, read_step_by_step(early, Encoding::cp932));
+}
+
+// A long file that is not UTF-8 is decoded straight from the file; whatever it holds,
+// it reads as the same bytes read from memory do.
+TEST(StatementFile, ALongFileReadsAsItsBytesDo) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::string ascii_start = [] {
+        std::string rows = "date,shop,amount\r\n";
+        while (rows.size() < (std::size_t{2} << 20)) rows += "2024/01/05,SHOP A,100\r\n";
+        return rows;
+    }();
+    const Case cases[] = {
+        {"no double-byte encoding reads it", long_statement("", "EUC-JP")},
+        {"a first mebibyte that reads as UTF-8", ascii_start + long_statement()},
+        {"not UTF-8 only at the end of the first mebibyte",
+         ascii_start.substr(0, (std::size_t{1} << 20) - 2) + long_statement()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto from_memory = read_statement(c.bytes);
+        auto from_file = read_statement_file(dir.write("long.csv", c.bytes));
+        ASSERT_EQ(from_file.has_value(), from_memory.has_value());
+        if (from_file) expect_same_statement(*from_file, *from_memory);
+    }
+    // A line too long for any encoding stops the reading at once.
+    const std::string overlong =
+        long_statement() + std::string(OverlongCellWatch::MAX_RUN_BYTES + 1, 'x');
+    EXPECT_THROW(read_statement_file(dir.write("overlong.csv", overlong)), CsvError);
 }
 
 TEST(StatementReader, AnOverlongCellInALongStatementCountsOnlyWhenItsBytesDecode) {

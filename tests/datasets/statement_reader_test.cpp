@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -274,27 +275,37 @@ long extra_peak_kib(const std::string& bytes) {
 // after its first megabytes instead of being read whole.
 TEST(StatementFile, AnOverlongCellStopsTheRead) {
     TempDir dir;
-    auto path = dir / "sparse.csv";
-    { std::ofstream(path) << ""; }
-    std::filesystem::resize_file(path, std::size_t{2} << 30);
-
-    // Read in a child, whose peak memory is its own.
-    long before = resident_kib();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
-            (void)moricca::datasets::read_statement_bytes(path);
-        } catch (const CsvError&) {
-            _exit(0);
+    // Two gibibytes of zeros, read as bytes; and the same after a Shift_JIS character,
+    // read as a statement, which goes the way of a long file that is not UTF-8.
+    auto zeros = dir / "sparse.csv";
+    { std::ofstream(zeros) << ""; }
+    std::filesystem::resize_file(zeros, std::size_t{2} << 30);
+    auto shift_jis = dir / "sparse-sjis.csv";
+    { std::ofstream(shift_jis) << "\x82\xa0"; }
+    std::filesystem::resize_file(shift_jis, std::size_t{2} << 30);
+    const std::function<void()> reads[] = {
+        [&] { (void)moricca::datasets::read_statement_bytes(zeros); },
+        [&] { (void)read_statement_file(shift_jis); },
+    };
+    for (const auto& read : reads) {
+        // Read in a child, whose peak memory is its own.
+        long before = resident_kib();
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                read();
+            } catch (const CsvError&) {
+                _exit(0);
+            }
+            _exit(1);
         }
-        _exit(1);
+        int status = 0;
+        struct rusage usage {};
+        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_LT(usage.ru_maxrss, before + 256 * 1024) << "KiB";
     }
-    int status = 0;
-    struct rusage usage {};
-    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_LT(usage.ru_maxrss, before + 256 * 1024) << "KiB";
 }
 
 // A line of commas is one cell per byte: its cells cost the index (16 bytes a cell)

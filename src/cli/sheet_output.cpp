@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "cli/commands.hpp"
+#include "text/side_by_side.hpp"
 
 namespace moricca::cli {
 
@@ -119,23 +119,11 @@ void write_rows_on_two_threads(const app::Sheet& sheet, CsvOutput& out) {
         const std::size_t middle = std::min(begin + PIECE_ROWS, sheet.row_count());
         const std::size_t end = std::min(middle + PIECE_ROWS, sheet.row_count());
         later_text.clear();
-        std::exception_ptr later_error;
-        std::thread later([&] {
-            try {
-                write_rows(sheet, later_out, middle, end);
-                later_out.flush();
-            } catch (...) {
-                later_error = std::current_exception();
-            }
-        });
-        try {
-            write_rows(sheet, out, begin, middle);
-        } catch (...) {
-            later.join();
-            throw;
-        }
-        later.join();
-        if (later_error) std::rethrow_exception(later_error);
+        text::run_side_by_side([&] { write_rows(sheet, out, begin, middle); },
+                               [&] {
+                                   write_rows(sheet, later_out, middle, end);
+                                   later_out.flush();
+                               });
         out.flush();
         std::cout.write(later_text.data(), static_cast<std::streamsize>(later_text.size()));
     }

@@ -216,8 +216,8 @@ void write_hash_text(std::span<const std::string> headers, const Table& data,
 }
 
 // Digests the hashed text on a thread of its own, in order: the writer's flushes are
-// gathered into blocks of a quarter of a mebibyte, so that writing the text and digesting it share
-// the work of a long statement's rows between two cores.
+// gathered into blocks of a quarter of a mebibyte, so that writing the text and
+// digesting it share the work of a long statement's rows between two cores.
 class DigestThread {
 public:
     DigestThread(EVP_MD_CTX* ctx, bool& ok)

@@ -238,9 +238,9 @@ DoubleByteTable::FileDecoding DoubleByteTable::decode_file(int fd, std::size_t s
     if (out.capacity() < max_output(size))
         throw std::logic_error("no room reserved for a fed decoding");
     out.clear();
-    // A piece of the file follows the byte or two of the one before that were left
-    // for it: a lead byte without its trail, or a CR that may have an LF.
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[FED_CHUNK_BYTES + 2]);
+    // A piece of the file follows the last byte of the one before when that byte was
+    // left for it: a lead byte whose trail is not read yet, or a CR that may have an LF.
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[FED_CHUNK_BYTES + 1]);
     std::size_t kept = 0;
     std::size_t total = 0;
     std::size_t write = 0;

@@ -1,8 +1,9 @@
 #include "rules/classify_rows.hpp"
 
-#include <exception>
 #include <thread>
 #include <unordered_map>
+
+#include "text/side_by_side.hpp"
 
 namespace moricca::rules {
 
@@ -38,26 +39,15 @@ RowClassification classify_rows(const datasets::Table& data, const ShopColumns& 
     const bool split = rows >= SPLIT_ROWS && std::thread::hardware_concurrency() != 1;
     const std::size_t middle = split ? rows / 2 : rows;
 
-    std::vector<std::string_view> later_shops;
-    std::exception_ptr later_error;
-    std::thread later;
-    if (split)
-        later = std::thread([&] {
-            try {
-                later_shops = number_shops(data, columns, middle, rows, result.row_account);
-            } catch (...) {
-                later_error = std::current_exception();
-            }
-        });
     std::vector<std::string_view> first_shops;
-    try {
-        first_shops = number_shops(data, columns, 0, middle, result.row_account);
-    } catch (...) {
-        if (later.joinable()) later.join();
-        throw;
-    }
-    if (later.joinable()) later.join();
-    if (later_error) std::rethrow_exception(later_error);
+    std::vector<std::string_view> later_shops;
+    auto first = [&] { first_shops = number_shops(data, columns, 0, middle, result.row_account); };
+    if (split)
+        text::run_side_by_side(first, [&] {
+            later_shops = number_shops(data, columns, middle, rows, result.row_account);
+        });
+    else
+        first();
 
     // The first half's shops come before the second half's, so shops and accounts are
     // met in the order of their first rows, as in one pass.

@@ -64,10 +64,16 @@ private:
     int fd_;
 };
 detail::RenameFunction rename_function = nullptr;
+detail::SyncFunction sync_function = nullptr;
+int sync_fd(int fd) { return (sync_function ? sync_function : ::fsync)(fd); }
 }  // namespace
 
 detail::RenameFunction detail::set_rename_for_testing(RenameFunction rename) {
     return std::exchange(rename_function, rename);
+}
+
+detail::SyncFunction detail::set_sync_for_testing(SyncFunction sync) {
+    return std::exchange(sync_function, sync);
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -140,7 +146,7 @@ private:
 void sync_folder(const std::filesystem::path& dir, const std::filesystem::path& path) {
     Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return;
-    if (::fsync(fd.get()) != 0 && errno != EINVAL) fail("", path, errno);
+    if (sync_fd(fd.get()) != 0 && errno != EINVAL) fail("", path, errno);
 }
 }  // namespace
 
@@ -265,7 +271,7 @@ void write_atomically(const std::filesystem::path& path,
         if (::fchmod(fd.get(), old.st_mode & 07777) != 0) fail("", path, errno);
     }
     write_content(fd.get());
-    if (::fsync(fd.get()) != 0) fail("", path, errno);
+    if (sync_fd(fd.get()) != 0) fail("", path, errno);
     if (::close(fd.release()) != 0) fail("", path, errno);
     if ((rename_function ? rename_function : ::rename)(temp.path().c_str(), target.c_str()) != 0)
         fail("", path, errno);

@@ -82,6 +82,11 @@ namespace detail {
 using RenameFunction = int (*)(const char* from, const char* to);
 /// Installs `rename` (nullptr: the system's rename) and returns the one before.
 RenameFunction set_rename_for_testing(RenameFunction rename);
+/// The sync step of write_file_atomic (the written file before the rename, its
+/// folder after it), replaceable so that tests can see what is synced and when.
+using SyncFunction = int (*)(int fd);
+/// Installs `sync` (nullptr: the system's fsync) and returns the one before.
+SyncFunction set_sync_for_testing(SyncFunction sync);
 }  // namespace detail
 
 /// `text` with every LF written as the platform's line ending.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -200,3 +201,66 @@ TEST_F(WriteFileAtomic, AFailedPieceOrProducerLeavesTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the writer's sync and rename steps were given, in order: "sync F (N bytes)" for
+// a file, "sync folder D" for a folder, "rename A -> B".
+std::vector<std::string>& sync_events() {
+    static std::vector<std::string> events;
+    return events;
+}
+
+int recording_sync(int fd) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    const fs::path where = fs::read_symlink("/proc/self/fd/" + std::to_string(fd));
+    if (S_ISDIR(st.st_mode))
+        sync_events().push_back("sync folder " + where.string());
+    else
+        sync_events().push_back("sync " + where.filename().string() + " (" +
+                                std::to_string(st.st_size) + " bytes)");
+    return ::fsync(fd);
+}
+
+int recording_rename(const char* from, const char* to) {
+    sync_events().push_back("rename " + fs::path(from).filename().string() + " -> " +
+                            fs::path(to).filename().string());
+    return ::rename(from, to);
+}
+
+}  // namespace
+
+// The written file reaches the disk whole before it is renamed over the target, and
+// the folder holding the new name after, for a whole content and one made in pieces.
+TEST_F(WriteFileAtomic, SyncsTheFileBeforeTheRenameAndItsFolderAfter) {
+    const fs::path path = dir.write("kamoku.txt", "old");
+    const std::string content(100'000, 'x');
+    const std::function<void()> writes[] = {
+        [&] { write_file_atomic(path, content); },
+        [&] {
+            write_file_atomic(path, [&](PieceWriter& out) {
+                for (int i = 0; i < 10; ++i) {
+                    out.buffer().assign(10'000, 'x');
+                    out.pass_on();
+                }
+            });
+        },
+    };
+    for (const auto& write : writes) {
+        sync_events().clear();
+        auto previous_sync = moricca::text::detail::set_sync_for_testing(recording_sync);
+        auto previous_rename = moricca::text::detail::set_rename_for_testing(recording_rename);
+        write();
+        moricca::text::detail::set_sync_for_testing(previous_sync);
+        moricca::text::detail::set_rename_for_testing(previous_rename);
+
+        const std::vector<std::string>& events = sync_events();
+        ASSERT_EQ(events.size(), 3u) << ::testing::PrintToString(events);
+        const std::string temp = events[1].substr(7, events[1].find(" -> ") - 7);
+        EXPECT_EQ(events[0], "sync " + temp + " (100000 bytes)");
+        EXPECT_EQ(events[1], "rename " + temp + " -> kamoku.txt");
+        EXPECT_EQ(events[2], "sync folder " + fs::canonical(dir.path()).string());
+        EXPECT_EQ(read_file(path), content);
+    }
+}

@@ -149,3 +149,26 @@ TEST(ContentHash, RowsHashedBesideGiveTheSameHash) {
         EXPECT_EQ(hasher.finish(headers), md5_hex(content_hash_text(headers, c.data))) << c.name;
     }
 }
+
+// E0 leads three-byte characters from U+0800 only: an E0 followed by a second byte
+// below A0 is an overlong form, malformed byte by byte, never a character below U+0800.
+TEST(ContentHash, OverlongFormsAfterE0CountAsMalformedBytes) {
+    struct Case {
+        std::string cell;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"\xE0\x80\x80", R"(\ufffd\ufffd\ufffd)"},
+        {"\xE0\x9F\xBF", R"(\ufffd\ufffd\ufffd)"},
+        {"\xE0\x81\x81x", R"(\ufffd\ufffd\ufffdx)"},
+        {"\xE0\xA0\x80\xE0\x9F\xBF", R"(\u0800\ufffd\ufffd\ufffd)"},
+        {"あ\xE0\x80\xAF", R"(\u3042\ufffd\ufffd\ufffd)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        EXPECT_EQ(content_hash_text({}, Table{{c.cell}}),
+                  R"({"data": [[")" + c.escaped + R"("]], "headers": []})");
+        EXPECT_EQ(calculate_file_hash({}, Table{{c.cell}}),
+                  md5_hex(R"({"data": [[")" + c.escaped + R"("]], "headers": []})"));
+    }
+}

@@ -315,3 +315,32 @@ TEST(CsvBounds, CountEveryLineEndAndCommaWhereverTheyFall) {
         EXPECT_EQ(bounds.cells, lines + commas + 1);
     }
 }
+
+// One separator, thousands of times over: every byte lane of the sixteen-byte count
+// fills to its limit, so a lane summed one step too late wraps to zero.
+TEST(CsvBounds, RunsOfOneSeparatorFillEveryLaneWithoutWrapping) {
+    struct Case {
+        std::string bytes;
+        std::size_t line_ends;
+        std::size_t commas;
+    };
+    std::string crlf;
+    for (int i = 0; i < 2500; ++i) crlf += "\r\n";
+    const Case cases[] = {
+        {std::string(5000, ','), 0, 5000},
+        {std::string(5000, '\n'), 5000, 0},
+        {std::string(5000, '\r'), 5000, 0},
+        {std::string(4096, ','), 0, 4096},
+        {std::string(4097, '\n'), 4097, 0},
+        {"a" + std::string(5000, '\r'), 5000, 0},
+        {crlf, 5000, 0},
+        {std::string(12000, ',') + "\n", 1, 12000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes from " +
+                     std::to_string(static_cast<unsigned char>(c.bytes.back())));
+        const auto bounds = moricca::datasets::csv_bounds_of_bytes(c.bytes);
+        EXPECT_EQ(bounds.rows, c.line_ends + 1);
+        EXPECT_EQ(bounds.cells, c.line_ends + c.commas + 1);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -207,4 +208,43 @@ TEST(ParseNumber, CommasReadOnlyWhenTakenOut) {
         EXPECT_EQ(parse_number(remove_ascii_commas(c.text)).has_value(), c.expected.has_value());
     }
     EXPECT_EQ(remove_ascii_commas(",a,,b，c,"), "ab，c");
+}
+
+namespace {
+// The correctly rounded value of an ASCII decimal, as the standard library reads it.
+double decimal(const std::string& ascii) {
+    double value = 0;
+    std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    return value;
+}
+}  // namespace
+
+// A number's ASCII form lives in a 96-byte buffer and spills to the heap beyond it:
+// texts of 95, 96 and 97 characters whose value hangs on their last characters show
+// a character lost, doubled or read past at that edge (run under ASan as well).
+TEST(ParseNumber, ReadsTextsAroundTheStackBufferEdgeWhole) {
+    for (const std::size_t length : {95u, 96u, 97u}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        const std::string zeros_then = std::string(length - 3, '0');
+        const std::vector<Case> cases = {
+            {zeros_then + "123", 123.0},
+            {"-" + std::string(length - 4, '0') + "987", -987.0},
+            {"0." + std::string(length - 3, '0') + "5",
+             decimal("5e-" + std::to_string(length - 2))},
+            {" " + std::string(length - 4, '0') + "42 ", 42.0},
+            {std::string(length - 3, ' ') + "7 8", std::nullopt},
+            {std::string(length - 2, ' ') + "61", 61.0},
+            {"61" + std::string(length - 2, ' '), 61.0},
+            {std::string(length - 2, '0') + "1\u3000", 1.0},
+            {std::string(length - 1, '0') + "\uff19", 9.0},
+            {std::string(length - 2, '0') + "1e", std::nullopt},
+            {std::string(length - 4, '0') + "1e+2", 100.0},
+            {std::string(length - 1, '0') + "x", std::nullopt},
+        };
+        expect_reads(cases, false);
+        // The same texts with commas put among them read alike once the commas go.
+        std::vector<Case> with_commas;
+        for (const Case& c : cases) with_commas.push_back({"," + c.text + ",", c.expected});
+        expect_reads(with_commas, true);
+    }
 }

@@ -3,6 +3,8 @@
 // the rule file before the user approves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <regex>
 
 #include "app/moricca.hpp"
@@ -126,6 +128,53 @@ TEST_F(Triage, ReviewingProposalsWritesNothingUntilApproved) {
     // Re-read and redrawn: the counter drops at once.
     EXPECT_EQ(h->app.sheet().classified, 4u);
     EXPECT_EQ(h->dialogs.triage_actions.refresh().counter(), "残り 1件 / 3行");
+}
+
+// The panel stays open while the rule book changes underneath (another program, the
+// reload menu entry): the next refresh proposes from the rule book as it is now, not
+// from the proposals made before. Similar names stay those of the panel's opening.
+TEST_F(Triage, ProposalsFollowTheRuleBookAfterItChanges) {
+    using Kind = moricca::rules::Suggestion::Kind;
+    auto before = open_panel();
+    ASSERT_EQ(before.lines.size(), 2u);
+    ASSERT_TRUE(before.lines[1].suggestion);
+    EXPECT_EQ(before.lines[1].suggestion->account, "支払手数料");
+
+    struct Case {
+        std::string rules;
+        std::size_t lines;
+        Kind kind;  // of the proposal for ＡＴＭ手数料 when it has a line
+        std::string account;
+    };
+    const Case cases[] = {
+        // The pattern moves to another account: the spelling proposal follows it.
+        {"[雑費=ATM手数料]\n[食費=ドトール]\n[消耗品費=ヤマダ電機 池袋店]\n", 2, Kind::spelling,
+         "雑費"},
+        // The pattern is gone: only the similar name known at the opening is left.
+        {"[食費=ドトール]\n[消耗品費=ヤマダ電機 池袋店]\n", 2, Kind::similar, "支払手数料"},
+        // The shop itself is now covered: its line is gone.
+        {"[支払手数料=ATM手数料:ＡＴＭ]\n[食費=ドトール]\n[消耗品費=ヤマダ電機 池袋店]\n", 1,
+         Kind::spelling, ""},
+        // And back as it was.
+        {RULES, 2, Kind::spelling, "支払手数料"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rules);
+        dir.write("kamoku.txt", c.rules);
+        h->app.load_kamoku_file();
+        const auto view = h->dialogs.triage_actions.refresh();
+        ASSERT_EQ(view.lines.size(), c.lines);
+        const auto atm = std::find_if(view.lines.begin(), view.lines.end(),
+                                      [](const auto& line) { return line.shop == "ＡＴＭ手数料"; });
+        if (c.lines == 1) {
+            EXPECT_EQ(atm, view.lines.end());
+            continue;
+        }
+        ASSERT_NE(atm, view.lines.end());
+        ASSERT_TRUE(atm->suggestion);
+        EXPECT_EQ(atm->suggestion->kind, c.kind);
+        EXPECT_EQ(atm->suggestion->account, c.account);
+    }
 }
 
 TEST_F(Triage, RuleByHandFromTheSheetAppendsUnderTheManualCommentLine) {

@@ -167,7 +167,8 @@ std::string guarded(const std::string& key, const ClientOptions& options, Work w
 
 }  // namespace
 
-std::string redact(std::string_view text, const std::vector<std::string>& secrets) {
+namespace {
+std::vector<std::string> forms_of(const std::vector<std::string>& secrets) {
     std::vector<std::string> forms;
     for (const auto& secret : secrets) {
         if (secret.empty()) continue;
@@ -175,13 +176,15 @@ std::string redact(std::string_view text, const std::vector<std::string>& secret
         forms.push_back(percent_encode(secret));
         forms.push_back(json_escaped(secret));
     }
-    // Longer forms first, so a form that contains another is replaced whole.
-    std::sort(forms.begin(), forms.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    std::string out(text);
-    for (const auto& form : forms)
-        if (!form.empty()) out = text::replace_all(out, form, "***");
-    return out;
+    return forms;
+}
+}  // namespace
+
+Redactor::Redactor(const std::vector<std::string>& secrets)
+    : forms_(forms_of(secrets)), mask_({forms_.begin(), forms_.end()}) {}
+
+std::string redact(std::string_view text, const std::vector<std::string>& secrets) {
+    return Redactor(secrets)(text);
 }
 
 std::string call_gemini(const std::string& base, const std::string& key, const std::string& model,
@@ -227,11 +230,11 @@ std::string local_base_problem(const std::string& base) {
     if (!parts || (parts->scheme != "http" && parts->scheme != "https") || parts->host.empty())
         return "ローカルAIサーバーのアドレスが正しくありません "
                "(http://またはhttps://で始まるアドレスを指定してください): " +
-               base;
+               without_credentials(base);
     if (parts->scheme == "http" && !is_loopback_host(parts->host))
         return "httpで接続できるのはこのコンピューター上のサーバー(127.0.0.1、::1、localhost)"
                "だけです。ほかのホストにはhttpsを指定してください: " +
-               base;
+               without_credentials(base);
     return {};
 }
 
@@ -258,7 +261,7 @@ std::string call_local(const std::string& base, const std::string& key, const st
             reply = https_post(url, headers, body.dump(), http);
         } catch (const HttpError& e) {
             if (!e.cannot_connect()) throw;
-            throw AiError("ローカルAIサーバーが起動していません: " + base +
+            throw AiError("ローカルAIサーバーが起動していません: " + without_credentials(base) +
                           " に接続できませんでした");
         }
         return openai_text(parse_reply(reply.body), secrets);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/secrets.hpp"
+
 namespace moricca::ai {
 
 /// Public HTTPS endpoints of the services (scheme and host only).
@@ -56,8 +58,20 @@ std::string call_local(const std::string& base, const std::string& key, const st
 /// loopback host (127.0.0.0/8, ::1, localhost).
 std::string local_base_problem(const std::string& base);
 
-/// `text` with every occurrence of each secret (as written, percent-encoded and
-/// JSON-escaped) replaced by "***".
+/// Hides secrets in texts, each as written, percent-encoded and JSON-escaped, as
+/// text::SecretMask hides them: whole, and any run of eight or more of their
+/// characters. Made once for many texts.
+class Redactor {
+public:
+    explicit Redactor(const std::vector<std::string>& secrets);
+    std::string operator()(std::string_view text) const { return mask_(text); }
+
+private:
+    std::vector<std::string> forms_;
+    text::SecretMask mask_;
+};
+
+/// `text` with `secrets` hidden as Redactor hides them.
 std::string redact(std::string_view text, const std::vector<std::string>& secrets);
 
 }  // namespace moricca::ai

@@ -109,6 +109,16 @@ std::optional<UrlParts> url_parts(const std::string& url) {
     return parts;
 }
 
+std::string without_credentials(std::string_view url) {
+    std::size_t start = url.find("://");
+    start = start == std::string_view::npos ? 0 : start + 3;
+    std::size_t end = url.find_first_of("/?#", start);
+    if (end == std::string_view::npos) end = url.size();
+    const std::size_t at = url.substr(start, end - start).rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
+}
+
 bool is_loopback_host(std::string_view host) {
     std::string lower(host);
     for (char& c : lower)
@@ -177,30 +187,32 @@ HttpReply https_post(const std::string& url, const std::vector<std::string>& hea
 
     transfer.last_activity = Clock::now();
     CURLcode code = curl_easy_perform(handle);
+    // Failures name the address, never a user name or password written in it.
+    const std::string shown = without_credentials(url);
     switch (transfer.abort) {
         case Abort::cancelled:
             throw HttpError(CANCELLED_TEXT);
         case Abort::idle:
             throw HttpError("応答がありません (" + std::to_string(options.idle_timeout_seconds) +
-                            "秒間データを受信しませんでした): " + url);
+                            "秒間データを受信しませんでした): " + shown);
         case Abort::too_large:
             throw HttpError("応答が大きすぎます (" + std::to_string(options.max_body_bytes >> 20) +
-                            " MBを超えました): " + url);
+                            " MBを超えました): " + shown);
         case Abort::none:
             break;
     }
     if (code != CURLE_OK) {
         std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
         if (code == CURLE_OPERATION_TIMEDOUT)
-            throw HttpError("接続がタイムアウトしました: " + detail + " (" + url + ")");
+            throw HttpError("接続がタイムアウトしました: " + detail + " (" + shown + ")");
         throw HttpError(std::string(plain ? "HTTP" : "HTTPS") + "通信に失敗しました: " + detail +
-                            " (" + url + ")",
+                            " (" + shown + ")",
                         code == CURLE_COULDNT_CONNECT);
     }
 
     HttpReply reply;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
-    if (reply.status >= 400 && reply.status <= 599) throw HttpError(reply.status, url);
+    if (reply.status >= 400 && reply.status <= 599) throw HttpError(reply.status, shown);
     reply.body = std::move(transfer.body);
     return reply;
 }

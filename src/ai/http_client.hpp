@@ -68,6 +68,11 @@ struct UrlParts {
 /// client can read.
 std::optional<UrlParts> url_parts(const std::string& url);
 
+/// `url` without the user name and password it may carry before its host
+/// ("http://user:pw@host/v1" gives "http://host/v1"); every text that shows an
+/// address shows it this way. Also for texts that are no valid address.
+std::string without_credentials(std::string_view url);
+
 /// True for a host on this machine: an IPv4 address in 127.0.0.0/8 written as four
 /// decimal numbers, the IPv6 address ::1 (with or without brackets), or "localhost"
 /// in any case.

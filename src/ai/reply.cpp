@@ -165,6 +165,7 @@ ReviewRows build_review_rows(const Json& classifications, const std::vector<std:
     if (!classifications.is_object()) throw AiError("AIの応答のJSONがオブジェクトではありません");
     ReviewRows rows;
     rows.reserve(classifications.size());
+    const Redactor redact(secrets);
     for (const auto& [shop, value] : classifications.items()) {
         ReviewRow row;
         row.shop = shop;
@@ -177,8 +178,8 @@ ReviewRows build_review_rows(const Json& classifications, const std::vector<std:
             row.reason = NOT_TEXT_REASON;
         }
         // A key the model repeated must neither be shown nor reach the rule file.
-        std::string shop_shown = redact(row.shop, secrets);
-        std::string account_shown = redact(row.account, secrets);
+        std::string shop_shown = redact(row.shop);
+        std::string account_shown = redact(row.account);
         if (shop_shown != row.shop || account_shown != row.account) {
             row.shop = std::move(shop_shown);
             row.account = std::move(account_shown);

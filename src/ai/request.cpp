@@ -28,7 +28,7 @@ std::string service_name(std::string_view model) {
 
 std::string service_name(const ClassificationRequest& request) {
     if (asks_local_model(request))
-        return "ローカルAIサーバー (" + request.keys.local_api_base + ")";
+        return "ローカルAIサーバー (" + without_credentials(request.keys.local_api_base) + ")";
     return service_name(request.model);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "text/files.hpp"
+#include "text/secrets.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::rules {
@@ -106,11 +107,7 @@ std::string redact_keys(std::string message, std::string_view content) {
     for_each_key_line(content, [&](const Entry& entry, std::string_view value) {
         if (entry.secret && !value.empty()) values.push_back(value);
     });
-    // Longest first, so a key that contains another is hidden whole.
-    std::sort(values.begin(), values.end(),
-              [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
-    for (std::string_view value : values) message = text::replace_all(message, value, "***");
-    return message;
+    return text::mask_secrets(message, values);
 }
 
 }  // namespace moricca::rules

@@ -42,10 +42,10 @@ std::optional<KeyFileBreak> apply_key_file_bytes(std::string_view bytes, ApiKeys
 /// the byte and quotes nothing of the file.
 void read_key_file(const std::filesystem::path& path, ApiKeys& keys);
 
-/// `message` with every occurrence of each non-empty value a key line of `content`
-/// gives (OPENAI_API_KEY, GEMINI_API_KEY, LOCAL_API_KEY) replaced by "***". `content` may be any
-/// bytes (also not UTF-8), so a message about a file that failed to read can be cleaned with what
-/// was read.
+/// `message` with each non-empty value a key line of `content` gives
+/// (OPENAI_API_KEY, GEMINI_API_KEY, LOCAL_API_KEY) hidden as text::mask_secrets hides it. `content`
+/// may be any bytes (also not UTF-8), so a message about a file that failed to read can be cleaned
+/// with what was read.
 std::string redact_keys(std::string message, std::string_view content);
 
 }  // namespace moricca::rules

@@ -194,5 +194,19 @@ TEST(LoopbackHost, TableOfHosts) {
         EXPECT_FALSE(is_loopback_host(host)) << host;
 }
 
+TEST(WithoutCredentials, TableOfAddresses) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://user:pw@127.0.0.1:1/v1", "http://127.0.0.1:1/v1"},
+        {"https://user@example.com/v1?q=a@b", "https://example.com/v1?q=a@b"},
+        {"http://u:p@x@[::1]:8080", "http://[::1]:8080"},
+        {"HTTP://a:b@localhost#frag@x", "HTTP://localhost#frag@x"},
+        {"user:pw@127.0.0.1/v1", "127.0.0.1/v1"},
+        {"http://127.0.0.1:11434/v1", "http://127.0.0.1:11434/v1"},
+        {"http://example.com/a@b", "http://example.com/a@b"},
+        {"", ""},
+    };
+    for (const auto& [url, shown] : cases) EXPECT_EQ(without_credentials(url), shown) << url;
+}
+
 }  // namespace
 }  // namespace moricca::ai

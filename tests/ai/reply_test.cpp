@@ -280,6 +280,37 @@ TEST(BuildReviewRows, PairsHoldingAKeyAreHiddenAndDisabled) {
     }
 }
 
+// Eight or more characters of a key in a pair give the key away as surely as the
+// whole of it: hidden, and the pair can never be approved. Shorter runs are names.
+TEST(BuildReviewRows, PairsHoldingAPieceOfAKeyAreHiddenAndDisabled) {
+    const std::string key = "LK6iLcFZLfQ2xY9w";
+    struct Case {
+        std::string shop;
+        std::string account;
+        std::string shop_shown;
+        std::string account_shown;
+        bool disabled;
+    };
+    const Case cases[] = {
+        {"shop LK6iLcFZLf", "雑費", "shop ***", "雑費", true},
+        {"店", "雑費LfQ2xY9w", "店", "雑費***", true},
+        {"店 cFZLfQ2x 北口", "雑費", "店 *** 北口", "雑費", true},
+        {"shop LK6iLcF", "雑費", "shop LK6iLcF", "雑費", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shop);
+        Json classifications = Json::object();
+        classifications[c.shop] = c.account;
+        ReviewRows rows = build_review_rows(Classifications{classifications, {key}});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].shop, c.shop_shown);
+        EXPECT_EQ(rows[0].account, c.account_shown);
+        EXPECT_EQ(rows[0].enabled, !c.disabled);
+        EXPECT_EQ(rows[0].ticked, !c.disabled);
+        if (c.disabled) EXPECT_EQ(rows[0].reason, "追加されません: APIキーが含まれています");
+    }
+}
+
 TEST(BuildReviewRows, EmptyObjectGivesNoRowsAndOtherValuesFail) {
     EXPECT_TRUE(build_review_rows(Json::object()).empty());
     EXPECT_THROW(build_review_rows(Json::array()), AiError);

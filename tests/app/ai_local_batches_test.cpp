@@ -350,6 +350,54 @@ TEST_F(LocalAiCliTest, BaseUrlAndBatchSizeFromTheCommandLine) {
     }
 }
 
+// Part of the key (ten of its characters) in an answer's pair or in an error text is
+// shown hidden, and with --approve-all such a pair is never appended.
+TEST_F(LocalAiCliTest, PiecesOfTheKeyAreHiddenAndTheirPairsNeverAppended) {
+    const std::string key = "LK6iLcFZLfQ2xY9w";
+    write_files(local_lines("LOCAL_API_KEY=" + key + "\n"));
+    service().reply(FakeReply(
+        openai_reply("{\"shop LK6iLcFZLf\": \"雑費\", \"居酒屋 たぬき亭\": \"接待交際費\"}")));
+    testing::CliResult result = run({"--model", "local", "--approve-all"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(Json::parse(result.out),
+              Json::parse(R"({"shop ***": "雑費", "居酒屋 たぬき亭": "接待交際費"})"));
+    const std::string rules = slurp(dir / "kamoku.txt");
+    EXPECT_NE(rules.find("[接待交際費=居酒屋 たぬき亭]"), std::string::npos);
+    EXPECT_EQ(rules.find("雑費"), std::string::npos) << rules;
+    for (const std::string& text : {result.out, result.err, rules})
+        EXPECT_EQ(text.find("LK6iLcFZ"), std::string::npos) << text;
+
+    service().reply(FakeReply(R"({"error": {"message": "bad key cFZLfQ2xY9"}})"));
+    testing::CliResult failed = run({"--model", "local"});
+    EXPECT_EQ(failed.exit_code, 1);
+    EXPECT_NE(failed.err.find("AIからの応答が不正です: bad key ***"), std::string::npos)
+        << failed.err;
+    EXPECT_EQ(failed.err.find("cFZLfQ2x"), std::string::npos) << failed.err;
+}
+
+// A user name and password written in the base address reach the server only: no
+// message shows them, whether the address is refused, unreachable or from key.txt.
+TEST_F(LocalAiCliTest, CredentialsInTheBaseAddressAreNeverShown) {
+    write_files("LOCAL_API_BASE=http://alice:s3cretpw@127.0.0.1:1/v1\nLOCAL_MODEL=m\n");
+    const std::vector<std::vector<std::string>> runs = {
+        {"--model", "m", "--base-url", "http://user:pa55word@127.0.0.1:1/v1"},
+        {"--model", "m", "--base-url", "http://user:pa55word@192.0.2.1/v1"},
+        {"--model", "m", "--base-url", "ftp://user:pa55word@127.0.0.1/"},
+        {"--model", "local"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args.back());
+        testing::CliResult result = run(args);
+        EXPECT_NE(result.exit_code, 0);
+        EXPECT_EQ(result.out, "");
+        for (const char* secret : {"pa55word", "s3cretpw", "alice", "user:"})
+            EXPECT_EQ(result.err.find(secret), std::string::npos) << result.err;
+    }
+    testing::CliResult unreachable = run(runs[0]);
+    EXPECT_NE(unreachable.err.find("http://127.0.0.1:1/v1"), std::string::npos) << unreachable.err;
+    EXPECT_TRUE(service().requests().empty());
+}
+
 TEST_F(LocalAiCliTest, OptionsThatCannotBeUsed) {
     write_files("OPENAI_API_KEY=sk-1\n");
     struct Case {

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "rules/classify.hpp"
 #include "rules/normalise.hpp"
+#include "rules/pattern_index.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::rules {
@@ -285,8 +287,11 @@ private:
 
 struct Classifier::Index {
     const RuleSet* rules = nullptr;
-    /// False when the patterns are too long in all to index: classify scans them.
+    /// False when the patterns are too long in all for the automata: classify then
+    /// asks the pattern index, or scans them when they are not all UTF-8.
     bool indexed = true;
+    std::optional<PatternIndex> large;
+    std::vector<std::string_view> account_of_pattern;
     bool code_points = true;
     std::vector<std::string_view> account_of_rank;
     PatternsInside inside;
@@ -308,6 +313,13 @@ Classifier::Classifier(const RuleSet& rules, std::size_t max_indexed_symbols)
     // is slow but cannot exhaust memory.
     if (total > max_indexed_symbols) {
         index.indexed = false;
+        std::vector<std::string_view> patterns;
+        for (const auto& [account, list] : rules)
+            for (const auto& pattern : list) {
+                patterns.push_back(pattern);
+                index.account_of_pattern.push_back(account);
+            }
+        index.large = PatternIndex::build(patterns);
         return;
     }
     index.inside.reserve(total);
@@ -334,6 +346,10 @@ Classifier::~Classifier() = default;
 std::string_view Classifier::classify(std::string_view shop_name) const {
     const Index& index = *index_;
     // Code points of a text that is not UTF-8 would not line up with bytes.
+    if (!index.indexed && index.large && text::is_valid_utf8(shop_name)) {
+        const std::uint32_t first = index.large->first_match(shop_name);
+        return first == PatternIndex::NONE ? UNCLASSIFIED : index.account_of_pattern[first];
+    }
     if (!index.indexed || (index.code_points && !text::is_valid_utf8(shop_name)))
         return classify_shop(*index.rules, shop_name);
     std::uint32_t best = NONE;

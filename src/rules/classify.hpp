@@ -54,8 +54,9 @@ std::string format_kamoku_with_symbol(const SymbolTable& symbols, std::string_vi
 /// Holds views into `rules`, which must outlive it unchanged.
 class Classifier {
 public:
-    /// Patterns longer in all than this many characters are not indexed (the index
-    /// would take gigabytes); classify then runs the plain scan.
+    /// Patterns longer in all than this many characters are not put in the automata
+    /// (they would take gigabytes); classify then asks a leaner index of character
+    /// pairs, or runs the plain scan when a pattern is not UTF-8.
     static constexpr std::size_t MAX_INDEXED_SYMBOLS = 2'000'000;
 
     explicit Classifier(const RuleSet& rules,

@@ -6,11 +6,13 @@
 #include "rules/suggest.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "rules/classify.hpp"
 #include "rules/fold.hpp"
+#include "rules/pattern_index.hpp"
 #include "rules/rule_file.hpp"
 #include "text/unicode.hpp"
 
@@ -75,10 +77,32 @@ double name_similarity(std::string_view folded_a, std::string_view folded_b) {
 struct Suggester::Index {
     double cutoff;
     RuleSet rules;
-    // The same accounts with folded patterns, in the same places, and the plain
-    // classifier over them: the rule book read with folded names.
-    RuleSet folded_rules;
-    std::unique_ptr<Classifier> folded_classifier;
+    // The rule book read with folded names: every pattern folded, in rule-book order,
+    // with its account, and the index that finds the first one a folded shop name
+    // contains or lies inside (the pattern the plain classification of folded names
+    // would stop at).
+    struct FoldedPattern {
+        const std::string* account;
+        const std::string* pattern;
+    };
+    std::vector<FoldedPattern> folded_patterns;
+    std::optional<PatternIndex> folded_index;
+
+    /// Indexes `rules`; returns the folded patterns.
+    std::vector<std::string> index_rules() {
+        folded_patterns.clear();
+        std::vector<std::string> folded;
+        folded.reserve(pattern_count(rules));
+        for (const auto& [account, patterns] : rules)
+            for (const auto& pattern : patterns) {
+                folded_patterns.push_back({&account, &pattern});
+                folded.push_back(fold_name(pattern));
+            }
+        folded_index = PatternIndex::build({folded.begin(), folded.end()});
+        // Folded names are always UTF-8.
+        if (!folded_index) throw std::logic_error("folded patterns are not UTF-8");
+        return folded;
+    }
 
     struct Ref {
         const KnownName* known;
@@ -116,15 +140,11 @@ Suggester::Suggester(const RuleSet& rules, const std::vector<KnownName>& known, 
     x.rules = rules;
     std::unordered_set<std::string> seen;
     x.names.reserve(known.size() + pattern_count(rules));
-    for (const auto& [account, patterns] : rules) {
-        std::vector<std::string>& folded = x.folded_rules[account];
-        folded.reserve(patterns.size());
-        for (const auto& pattern : patterns) {
-            folded.push_back(fold_name(pattern));
-            x.add({pattern, account}, folded.back(), seen);
-        }
+    const std::vector<std::string> folded = x.index_rules();
+    for (std::size_t i = 0; i < x.folded_patterns.size(); ++i) {
+        const Index::FoldedPattern& p = x.folded_patterns[i];
+        x.add({*p.pattern, *p.account}, folded[i], seen);
     }
-    x.folded_classifier = std::make_unique<Classifier>(x.folded_rules);
     for (const KnownName& name : known) x.add(name, fold_name(name.name), seen);
     // The names vector no longer grows: point the refs at their names.
     for (std::size_t i = 0; i < x.refs.size(); ++i) x.refs[i].known = &x.names[i];
@@ -134,15 +154,8 @@ Suggester::~Suggester() = default;
 
 void Suggester::set_rules(const RuleSet& rules) {
     Index& x = *index_;
-    // The classifier holds views into the folded rules: it goes first.
-    x.folded_classifier.reset();
     x.rules = rules;
-    x.folded_rules.clear();
-    for (const auto& [account, patterns] : rules) {
-        std::vector<std::string>& folded = x.folded_rules[account];
-        for (const auto& pattern : patterns) folded.push_back(fold_name(pattern));
-    }
-    x.folded_classifier = std::make_unique<Classifier>(x.folded_rules);
+    x.index_rules();
 }
 
 std::optional<Suggestion> Suggester::suggest(std::string_view shop) const {
@@ -150,13 +163,13 @@ std::optional<Suggestion> Suggester::suggest(std::string_view shop) const {
     const std::string folded = fold_name(shop);
     if (folded.empty()) return std::nullopt;
 
-    const std::string_view account = x.folded_classifier->classify(folded);
-    if (usable_account(account)) {
-        const std::vector<std::string>& folded_patterns = *x.folded_rules.find(account);
-        const std::vector<std::string>& patterns = *x.rules.find(account);
-        for (std::size_t i = 0; i < patterns.size(); ++i)
-            if (overlaps(folded_patterns[i], folded))
-                return Suggestion{Suggestion::Kind::spelling, std::string(account), patterns[i], 1};
+    // Folded names hold none of the characters the classification drops, so the first
+    // pattern that matches is the first one of the first account that does.
+    if (const std::uint32_t first = x.folded_index->first_match(folded);
+        first != PatternIndex::NONE) {
+        const Index::FoldedPattern& match = x.folded_patterns[first];
+        if (usable_account(*match.account))
+            return Suggestion{Suggestion::Kind::spelling, *match.account, *match.pattern, 1};
     }
 
     // Only names holding the shop's leading pair compete: a statement names the shop

@@ -132,3 +132,44 @@ TEST(ClassifierLimit, RuleSetsPastTheLimitAreScannedWithTheSameResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past the limit the classifier answers from an index of character pairs: the same
+// answers as the plain scan, for names and patterns that contain each other either
+// way, overlap, repeat, hold dropped characters or are not UTF-8.
+TEST(ClassifierLimit, ThePairIndexAgreesWithThePlainScan) {
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> bit(0, 1);
+    std::uniform_int_distribution<std::size_t> length(1, 12);
+    std::size_t classified = 0;
+    std::size_t compared = 0;
+    for (int round = 0; round < 600; ++round) {
+        const int kind = round % 3;
+        RuleSet rules;
+        if (kind == 2) {
+            for (int a = 0; a < 30; ++a) {
+                std::string pattern;
+                for (std::size_t n = length(random); n > 0; --n)
+                    pattern += bit(random) ? "ア" : (bit(random) ? "b" : " ");
+                rules["科目" + std::to_string(a % 7)].push_back(pattern);
+            }
+        } else {
+            rules = random_rules(random, kind == 0 ? PIECES : BYTE_PIECES);
+        }
+        Classifier paired(rules, 0);
+        for (int n = 0; n < 60; ++n) {
+            std::string name = kind == 1 ? random_text(random, 8, BYTE_PIECES)
+                                         : random_text(random, kind == 2 ? 5 : 8);
+            const auto expected = classify_shop(rules, name);
+            ASSERT_EQ(paired.classify(name), expected)
+                << "round " << round << ", name '" << name << "'";
+            ++compared;
+            if (expected != moricca::rules::UNCLASSIFIED) ++classified;
+        }
+    }
+    EXPECT_GT(classified, compared / 10);
+    EXPECT_LT(classified, compared - compared / 10);
+}
+
+}  // namespace

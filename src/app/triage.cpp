@@ -226,8 +226,28 @@ Outcome Moricca::learn_rules(const std::string& account, const std::vector<std::
     }
     if (!refused.empty())
         return Outcome::failure(warning_message("kamoku.txtに追加しませんでした:\n" + refused));
-    return append_rules(approved, "✓ " + std::to_string(approved.size()) + "件の断片を" +
-                                      std::string(text::strip(account)) + "に追加しました");
+
+    // A fragment a pattern of the account already covers is named as such, once, and
+    // never counted among the added ones.
+    const std::string name(text::strip(account));
+    static const std::vector<std::string> no_patterns;
+    const std::vector<std::string>* found = state_.kamoku_data.find(name);
+    ai::ApprovedMap added;
+    std::string covered;
+    for (const auto& [fragment, owner] : approved) {
+        if (ai::covered_by_patterns(fragment, found ? *found : no_patterns, false))
+            covered += (covered.empty() ? "" : "、") + fragment;
+        else
+            added.set(fragment, owner);
+    }
+    const std::string covered_note =
+        covered.empty() ? "" : " (既存のルールでカバー済み: " + covered + ")";
+    if (added.empty()) {
+        set_status("新規追加はありません" + covered_note, StatusKind::notice);
+        return Outcome::success();
+    }
+    return append_rules(added, "✓ " + std::to_string(added.size()) + "件の断片を" + name +
+                                   "に追加しました" + covered_note);
 }
 
 }  // namespace moricca::app

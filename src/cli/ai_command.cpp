@@ -1,6 +1,7 @@
 // moricca-cli ai INPUT --model MODEL [--base-url URL] [--batch-size N] [--dataset NAME]
 // [--approve-all]: the window's AI request without its question; the proposals as one
 // JSON object on stdout.
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -11,6 +12,7 @@
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/input.hpp"
+#include "text/json.hpp"
 
 namespace moricca::cli {
 
@@ -19,17 +21,35 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Shop → proposed value, in answer order; values that were not text come back as
-// the JSON they were.
+// the JSON they were. Built in one pass: the object's own insert searches every
+// earlier member.
 std::string proposals_json(const ai::ReviewRows& rows, const rules::ApiKeys& keys) {
-    Json proposals = Json::object();
-    for (const auto& row : rows)
-        proposals[row.shop] = row.account_is_text ? Json(row.account) : Json::parse(row.account);
-    return ai::redact(proposals.dump(2, ' ', false, Json::error_handler_t::replace),
+    text::JsonBuilder proposals;
+    proposals.start_object();
+    for (const auto& row : rows) {
+        std::string shop = row.shop;
+        proposals.key(shop);
+        proposals.value(row.account_is_text ? Json(row.account) : text::parse_json(row.account));
+    }
+    proposals.end_object();
+    return ai::redact(proposals.take().dump(2, ' ', false, Json::error_handler_t::replace),
                       {keys.gemini, keys.openai, keys.local});
 }
 
 // The --model value that names key.txt's local model.
 constexpr std::string_view LOCAL_MODEL_OPTION = "local";
+
+// The names --model takes without --base-url: the selector's models, then "local".
+std::string offered_models() {
+    std::string list;
+    for (const std::string& name : app::AI_MODELS) list += name + ", ";
+    return list + std::string(LOCAL_MODEL_OPTION);
+}
+
+bool offered_model(std::string_view model) {
+    return model == LOCAL_MODEL_OPTION ||
+           std::find(app::AI_MODELS.begin(), app::AI_MODELS.end(), model) != app::AI_MODELS.end();
+}
 
 // The model the request goes to: "local" for key.txt's local model, and any model
 // at --base-url through the local client. Returns false after writing why not.
@@ -68,6 +88,9 @@ int run_ai(const Invocation& call) {
     std::optional<std::string> model = parsed ? parsed->value("--model") : std::nullopt;
     if (parsed && (!model || model->empty())) return usage_error("ai: --model is required");
     std::optional<std::string> base_url = parsed ? parsed->value("--base-url") : std::nullopt;
+    // At --base-url any model the endpoint serves may be named.
+    if (parsed && !base_url && !offered_model(*model))
+        return usage_error("ai: --model must be one of: " + offered_models());
     if (base_url) {
         if (std::string problem = ai::local_base_problem(*base_url); !problem.empty())
             return usage_error("ai: --base-url: " + problem);

@@ -10,6 +10,7 @@
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/input.hpp"
+#include "text/json.hpp"
 
 namespace moricca::cli {
 
@@ -34,7 +35,9 @@ int run_suggest(const Invocation& call) {
     std::shared_ptr<app::TriageSession> session = app.start_triage();
     const app::TriageView view = app.triage_view(*session);
 
-    Json out = Json::object();
+    // Built in one pass: the object's own insert searches every earlier member.
+    text::JsonBuilder out;
+    out.start_object();
     for (const app::TriageLine& line : view.lines) {
         Json entry = Json::object();
         entry["rows"] = line.rows;
@@ -48,9 +51,12 @@ int run_suggest(const Invocation& call) {
             entry["reason"] = nullptr;
             entry["score"] = nullptr;
         }
-        out[line.shop] = std::move(entry);
+        std::string shop = line.shop;
+        out.key(shop);
+        out.value(std::move(entry));
     }
-    std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    out.end_object();
+    std::cout << out.take().dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
     std::cout.flush();
     return std::cout ? EXIT_OK : EXIT_FAILED;
 }

@@ -113,17 +113,26 @@ TEST(AiCommand, MissingKeyPrintsTheFailureReport) {
     EXPECT_EQ(slurp(dir / "kamoku.txt"), RULES);
 }
 
-TEST(AiCommand, UnknownModelSendsNothingAndShowsNoKey) {
+// Only the selector's models (and "local") are taken; any other name is a usage
+// error that lists them, before anything is read or sent.
+TEST(AiCommand, UnknownModelIsAUsageErrorThatListsTheOfferedOnes) {
     TempDir dir;
     const std::string key = "sk-cli-secret-0001";
     dir.write("key.txt", "OPENAI_API_KEY=" + key + "\n");
     auto input = dir.write("card.csv", STATEMENT);
-    testing::CliResult run = run_cli(dir, {"ai", input.string(), "--model", "claude"});
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.err.find("AI分類エラー: AIの応答からJSON形式を検出できませんでした"),
-              std::string::npos);
-    EXPECT_EQ(run.err.find(key), std::string::npos);
-    EXPECT_EQ(run.out.find(key), std::string::npos);
+    for (const std::string model : {"claude", "nosuchmodel", "Gemini-2.5-flash", "gpt-5-nano ",
+                                    "ローカル: qwen2.5:7b", "gemini"}) {
+        SCOPED_TRACE(model);
+        testing::CliResult run = run_cli(dir, {"ai", input.string(), "--model", model});
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("ai: --model must be one of: gemini-2.5-flash, gemini-2.5-pro, "
+                               "gpt-5-nano, local"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("JSON"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(key), std::string::npos);
+    }
 }
 
 TEST(AiCommand, NothingUnclassifiedIsNotAFailure) {

@@ -107,6 +107,47 @@ TEST(LearnCommand, RefusedPairsWriteNothing) {
     EXPECT_TRUE(slurp(dir / "kamoku.txt").ends_with(") ---\n[雑費=ATM]\n"));
 }
 
+// Each fragment is reported once: added, or already covered by a pattern of the
+// account (and then neither counted as added nor written).
+TEST(LearnCommand, SaysOneThingPerFragment) {
+    const std::string rules = "[食費=セブン]\n";
+    struct Case {
+        std::vector<std::string> fragments;
+        std::string said;
+        const char* written;  // the block appended, or nullptr for none
+    };
+    const Case cases[] = {
+        {{"セブンイレブン", "ﾛｰｿﾝ"},
+         "✓ 1件の断片を食費に追加しました (既存のルールでカバー済み: セブンイレブン)\n",
+         "[食費=ﾛｰｿﾝ]\n"},
+        {{"セブンイレブン"},
+         "新規追加はありません (既存のルールでカバー済み: セブンイレブン)\n",
+         nullptr},
+        {{"セブン 北口", "セブン"},
+         "新規追加はありません (既存のルールでカバー済み: セブン 北口、セブン)\n",
+         nullptr},
+        {{"ﾛｰｿﾝ", "ﾌｧﾐﾏ"}, "✓ 2件の断片を食費に追加しました\n", "[食費=ﾛｰｿﾝ:ﾌｧﾐﾏ]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        TempDir dir;
+        dir.write("kamoku.txt", rules);
+        std::vector<std::string> args = {"learn", "--account", "食費"};
+        args.insert(args.end(), c.fragments.begin(), c.fragments.end());
+        args.insert(args.end(), {"--dir", dir.path().string()});
+        auto run = run_cli(args);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_TRUE(run.err.ends_with(c.said)) << run.err;
+        const bool added = c.written != nullptr;
+        EXPECT_EQ(run.err.find("新規追加はありません") != std::string::npos, !added) << run.err;
+        EXPECT_EQ(run.err.find("✓") != std::string::npos, added) << run.err;
+        if (added)
+            EXPECT_TRUE(slurp(dir / "kamoku.txt").ends_with(std::string(") ---\n") + c.written));
+        else
+            EXPECT_EQ(slurp(dir / "kamoku.txt"), rules);
+    }
+}
+
 TEST(LearnCommand, UsageErrors) {
     TempDir dir;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"learn", "セブン"},

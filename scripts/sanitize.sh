@@ -40,8 +40,10 @@ for target in "$build"/fuzz/*_fuzz; do
     name=$(basename "$target")
     mkdir -p "$work/$name"
     cp -r "$root/fuzz/corpus/$name/." "$work/$name/"
+    dict=()
+    [[ -f "$root/fuzz/dict/$name.dict" ]] && dict=(-dict="$root/fuzz/dict/$name.dict")
     echo "Fuzzing $name for ${seconds}s"
-    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${dict[@]}" \
         -artifact_prefix="$work/" -print_final_stats=1 "$work/$name" 2>"$work/$name.log" || {
         tail -n 60 "$work/$name.log" >&2
         exit 1

@@ -307,7 +307,9 @@ TEST(BuildReviewRows, PairsHoldingAPieceOfAKeyAreHiddenAndDisabled) {
         EXPECT_EQ(rows[0].account, c.account_shown);
         EXPECT_EQ(rows[0].enabled, !c.disabled);
         EXPECT_EQ(rows[0].ticked, !c.disabled);
-        if (c.disabled) EXPECT_EQ(rows[0].reason, "追加されません: APIキーが含まれています");
+        if (c.disabled) {
+            EXPECT_EQ(rows[0].reason, "追加されません: APIキーが含まれています");
+        }
     }
 }
 

@@ -141,10 +141,11 @@ TEST(LearnCommand, SaysOneThingPerFragment) {
         const bool added = c.written != nullptr;
         EXPECT_EQ(run.err.find("新規追加はありません") != std::string::npos, !added) << run.err;
         EXPECT_EQ(run.err.find("✓") != std::string::npos, added) << run.err;
-        if (added)
+        if (added) {
             EXPECT_TRUE(slurp(dir / "kamoku.txt").ends_with(std::string(") ---\n") + c.written));
-        else
+        } else {
             EXPECT_EQ(slurp(dir / "kamoku.txt"), rules);
+        }
     }
 }
 

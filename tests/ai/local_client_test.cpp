@@ -121,12 +121,12 @@ TEST_F(LocalClientTest, BaseAddressRules) {
             EXPECT_EQ(problem,
                       "httpで接続できるのはこのコンピューター上のサーバー(127.0.0.1、::1、"
                       "localhost)だけです。ほかのホストにはhttpsを指定してください: " +
-                          c.base);
+                          without_credentials(c.base));
         } else {
             EXPECT_EQ(problem,
                       "ローカルAIサーバーのアドレスが正しくありません "
                       "(http://またはhttps://で始まるアドレスを指定してください): " +
-                          c.base);
+                          without_credentials(c.base));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "datasets/statement_reader.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -257,20 +258,6 @@ long resident_kib() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Peak memory of reading `bytes` in a child process, beyond what the test holds.
-long extra_peak_kib(const std::string& bytes) {
-    long before = resident_kib();
-    pid_t child = fork();
-    if (child == 0) {
-        auto statement = read_statement(bytes);
-        _exit(statement ? 0 : 1);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return -1;
-    return usage.ru_maxrss - before;
-}
-
 // A 2 GB file without a line break (here a sparse one, all NUL bytes) is refused
 // after its first megabytes instead of being read whole.
 TEST(StatementFile, AnOverlongCellStopsTheRead) {
@@ -308,16 +295,34 @@ TEST(StatementFile, AnOverlongCellStopsTheRead) {
     }
 }
 
-// A line of commas is one cell per byte: its cells cost the index (16 bytes a cell)
-// and nothing more, whether the line is a row or the header.
+// The bytes the allocator holds for this process now, mapped blocks included.
+long allocated_bytes() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
+// What the statement read from `bytes` keeps while it lives, in KiB; -1 when it is
+// not read.
+long held_kib(const std::string& bytes) {
+    const long before = allocated_bytes();
+    auto statement = read_statement(bytes);
+    if (!statement) return -1;
+    return (allocated_bytes() - before) / 1024;
+}
+
+// A line of commas is one cell per byte: what its statement keeps is the text and the
+// cell index (five bytes a cell), or for a header the cells' strings, and nothing
+// more. Counted as the allocator's live bytes while the statement is held, which no
+// other process and no load on the machine can move; the peak of reading such lines
+// is measured by bench/hostile_inputs_bench.
 TEST(StatementReader, CommaDenseLinesCostTheIndexAndNoMore) {
-    const std::size_t commas = 10'000'000;
+    const long commas = 10'000'000;
     const long mib = 1024;
-    long row = extra_peak_kib("h\n1" + std::string(commas, ',') + "\n");
-    EXPECT_GE(row, 0);
-    EXPECT_LT(row, 18 * 10 * mib + 32 * mib);
-    long header = extra_peak_kib(std::string(commas, ',') + "\nx\n");
-    EXPECT_GE(header, 0);
+    long row = held_kib("h\n1" + std::string(static_cast<std::size_t>(commas), ',') + "\n");
+    EXPECT_GE(row, commas * 5 / 1024);
+    EXPECT_LT(row, 8 * 10 * mib + 32 * mib);
+    long header = held_kib(std::string(static_cast<std::size_t>(commas), ',') + "\nx\n");
+    EXPECT_GE(header, commas * 32 / 1024);
     EXPECT_LT(header, 34 * 10 * mib + 32 * mib);
 }
 

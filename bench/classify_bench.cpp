@@ -10,24 +10,13 @@
 #include <vector>
 
 #include "rules/classify.hpp"
+#include "support.hpp"
 
 using namespace moricca;
 
 namespace {
 
-const std::vector<std::string> KATAKANA = {
-    "ア", "イ", "ウ", "エ", "オ", "カ", "キ", "ク", "ケ", "コ", "サ", "シ", "ス",
-    "セ", "ソ", "タ", "チ", "ツ", "テ", "ト", "ナ", "ニ", "ヌ", "ネ", "ノ", "ハ",
-    "ヒ", "フ", "ヘ", "ホ", "マ", "ミ", "ム", "メ", "モ", "ヤ", "ユ", "ヨ", "ラ",
-    "リ", "ル", "レ", "ロ", "ワ", "ン", "ー", "ガ", "ド", "ブ", "パ"};
-
-std::string random_word(std::mt19937& random, int min_length, int max_length) {
-    std::uniform_int_distribution<int> length(min_length, max_length);
-    std::uniform_int_distribution<std::size_t> letter(0, KATAKANA.size() - 1);
-    std::string word;
-    for (int n = length(random); n > 0; --n) word += KATAKANA[letter(random)];
-    return word;
-}
+using bench::random_word;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -20,19 +20,7 @@ using namespace moricca;
 
 namespace {
 
-const std::vector<std::string> KATAKANA = {
-    "ア", "イ", "ウ", "エ", "オ", "カ", "キ", "ク", "ケ", "コ", "サ", "シ", "ス",
-    "セ", "ソ", "タ", "チ", "ツ", "テ", "ト", "ナ", "ニ", "ヌ", "ネ", "ノ", "ハ",
-    "ヒ", "フ", "ヘ", "ホ", "マ", "ミ", "ム", "メ", "モ", "ヤ", "ユ", "ヨ", "ラ",
-    "リ", "ル", "レ", "ロ", "ワ", "ン", "ー", "ガ", "ド", "ブ", "パ"};
-
-std::string random_word(std::mt19937& random, int min_length, int max_length) {
-    std::uniform_int_distribution<int> length(min_length, max_length);
-    std::uniform_int_distribution<std::size_t> letter(0, KATAKANA.size() - 1);
-    std::string word;
-    for (int n = length(random); n > 0; --n) word += KATAKANA[letter(random)];
-    return word;
-}
+using bench::random_word;
 
 // Distinct shop names no rule of the small rule book covers.
 std::vector<std::string> shop_names(std::size_t count, std::mt19937& random) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,22 @@ inline ProcessRun run_process(const std::vector<std::string>& argv,
     run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+/// Katakana the generated shop names and patterns are made of.
+inline const std::vector<std::string> KATAKANA = {
+    "ア", "イ", "ウ", "エ", "オ", "カ", "キ", "ク", "ケ", "コ", "サ", "シ", "ス",
+    "セ", "ソ", "タ", "チ", "ツ", "テ", "ト", "ナ", "ニ", "ヌ", "ネ", "ノ", "ハ",
+    "ヒ", "フ", "ヘ", "ホ", "マ", "ミ", "ム", "メ", "モ", "ヤ", "ユ", "ヨ", "ラ",
+    "リ", "ル", "レ", "ロ", "ワ", "ン", "ー", "ガ", "ド", "ブ", "パ"};
+
+/// A word of `min_length` to `max_length` random katakana.
+inline std::string random_word(std::mt19937& random, int min_length, int max_length) {
+    std::uniform_int_distribution<int> length(min_length, max_length);
+    std::uniform_int_distribution<std::size_t> letter(0, KATAKANA.size() - 1);
+    std::string word;
+    for (int n = length(random); n > 0; --n) word += KATAKANA[letter(random)];
+    return word;
 }
 
 }  // namespace moricca::bench

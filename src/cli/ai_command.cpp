@@ -88,9 +88,6 @@ int run_ai(const Invocation& call) {
     std::optional<std::string> model = parsed ? parsed->value("--model") : std::nullopt;
     if (parsed && (!model || model->empty())) return usage_error("ai: --model is required");
     std::optional<std::string> base_url = parsed ? parsed->value("--base-url") : std::nullopt;
-    // At --base-url any model the endpoint serves may be named.
-    if (parsed && !base_url && !offered_model(*model))
-        return usage_error("ai: --model must be one of: " + offered_models());
     if (base_url) {
         if (std::string problem = ai::local_base_problem(*base_url); !problem.empty())
             return usage_error("ai: --base-url: " + problem);
@@ -100,6 +97,9 @@ int run_ai(const Invocation& call) {
         batch_size = ai::parse_batch_size(*text);
         if (!batch_size) return usage_error("ai: --batch-size needs a whole number from 1");
     }
+    // At --base-url any model the endpoint serves may be named.
+    if (parsed && !base_url && !offered_model(*model))
+        return usage_error("ai: --model must be one of: " + offered_models());
 
     int status = EXIT_OK;
     std::optional<LoadedInput> input = load_command_input("ai", call, values, flags, status);

@@ -150,8 +150,9 @@ TEST_F(Triage, ProposalsFollowTheRuleBookAfterItChanges) {
         // The pattern moves to another account: the spelling proposal follows it.
         {"[雑費=ATM手数料]\n[食費=ドトール]\n[消耗品費=ヤマダ電機 池袋店]\n", 2, Kind::spelling,
          "雑費"},
-        // The pattern is gone: only the similar name known at the opening is left.
-        {"[食費=ドトール]\n[消耗品費=ヤマダ電機 池袋店]\n", 2, Kind::similar, "支払手数料"},
+        // The pattern is gone (ATM手数料 gets a line of its own): only the similar name
+        // known at the opening is left.
+        {"[食費=ドトール]\n[消耗品費=ヤマダ電機 池袋店]\n", 3, Kind::similar, "支払手数料"},
         // The shop itself is now covered: its line is gone.
         {"[支払手数料=ATM手数料:ＡＴＭ]\n[食費=ドトール]\n[消耗品費=ヤマダ電機 池袋店]\n", 1,
          Kind::spelling, ""},

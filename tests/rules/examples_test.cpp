@@ -71,11 +71,14 @@ TEST(ExampleSymbolFile, MatchesTheBuiltInTableAndGroupsEveryAccount) {
 
 TEST(ExampleKeywordFiles, ReadAsDocumented) {
     EXPECT_EQ(rules::parse_shop_keywords(text::read_utf8_file(example("shop_keywords.txt"))),
-              (std::vector<std::string>{"ご利用店名", "利用店名", "摘要", "取引先", "内容"}));
+              (std::vector<std::string>{"摘要", "適用", "入出金内容", "店名", "利用先", "取引先",
+                                        "内容", "ご利用店名", "利用店名", "利用店", "利用箇所"}));
     auto totalling =
         rules::parse_totalling_keywords(text::read_utf8_file(example("totalling.txt")));
-    EXPECT_EQ(totalling.payment, (std::vector<std::string>{"支払", "支出", "出金"}));
-    EXPECT_EQ(totalling.income, (std::vector<std::string>{"入金", "収入", "お預り"}));
+    EXPECT_EQ(totalling.payment,
+              (std::vector<std::string>{"支払", "支出", "出金", "引出", "引き出し", "利用額"}));
+    EXPECT_EQ(totalling.income,
+              (std::vector<std::string>{"入金", "収入", "お預り", "預かり", "預入", "預け入れ"}));
 }
 
 TEST(ExampleKeyFile, HoldsNoKey) {

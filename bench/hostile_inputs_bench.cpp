@@ -163,6 +163,17 @@ int main(int argc, char** argv) {
         });
         statement_case("100 MB header of commas", dir / "comma_header.csv",
                        [](std::ofstream& out) { out << std::string(100'000'000, ',') << "\nx\n"; });
+        statement_case("100 MB line of quoted empty cells", dir / "quoted_row.csv",
+                       [](std::ofstream& out) {
+                           out << "h\n";
+                           for (std::size_t i = 0; i < 33'000'000; ++i) out << "\"\",";
+                           out << "\n";
+                       });
+        statement_case("rows of just under the cell limit", dir / "wide_rows.csv",
+                       [](std::ofstream& out) {
+                           const std::string row(datasets::MAX_ROW_CELLS - 1, ',');
+                           for (std::size_t r = 0; r < 1'000; ++r) out << row << "\n";
+                       });
         auto sparse = dir / "sparse.csv";
         add({"statement: 2 GB without line break",
              [=] {

@@ -159,11 +159,14 @@ void read_rows(char* b, std::size_t size, Source& source, Table& table, const Ro
             line = size;
             if (at_end(line)) break;
         }
-        header->reserve(static_cast<std::size_t>(std::count(b, b + line, separator)) + 1);
+        header->reserve(std::min(static_cast<std::size_t>(std::count(b, b + line, separator)) + 1,
+                                 MAX_ROW_CELLS));
         advise_huge_pages(header->data(), header->capacity() * sizeof(std::string));
     }
+    std::size_t row_cells = 0;
     auto add_cell = [&](std::size_t start, std::size_t length) {
         check_length(b, start, length);
+        if (++row_cells > MAX_ROW_CELLS) throw CsvError(CsvError::Limit::row_cells, MAX_ROW_CELLS);
         if (strings)
             strings->emplace_back(b + start, length);
         else
@@ -225,6 +228,7 @@ void read_rows(char* b, std::size_t size, Source& source, Table& table, const Ro
             }
         }
         if (!at_end(pos)) ++pos;  // the LF that ends the row
+        row_cells = 0;
 
         if (strings)
             strings = nullptr;

@@ -22,18 +22,34 @@ namespace moricca::datasets {
 /// A text the reader refuses; what() says why.
 class CsvError : public std::runtime_error {
 public:
+    /// Which limit the text broke.
+    enum class Limit {
+        cell_chars,  ///< a cell longer than limit() characters
+        row_cells,   ///< a line of more than limit() cells
+    };
     /// A cell longer than `limit` characters.
-    explicit CsvError(std::size_t limit)
-        : std::runtime_error("a cell is longer than " + std::to_string(limit) + " characters"),
+    explicit CsvError(std::size_t limit) : CsvError(Limit::cell_chars, limit) {}
+    CsvError(Limit kind, std::size_t limit)
+        : std::runtime_error(kind == Limit::cell_chars
+                                 ? "a cell is longer than " + std::to_string(limit) + " characters"
+                                 : "a line has more than " + std::to_string(limit) + " cells"),
+          kind_(kind),
           limit_(limit) {}
+    Limit kind() const { return kind_; }
     std::size_t limit() const { return limit_; }
 
 private:
+    Limit kind_;
     std::size_t limit_;
 };
 
 /// The longest cell the reader accepts, in characters.
 inline constexpr std::size_t MAX_CELL_CHARS = 131072;
+
+/// The most cells a line (heading or row) may have. Statements have tens of columns;
+/// a line of a hundred thousand commas is no statement, and refusing it at once keeps
+/// its index and heading strings from costing gigabytes.
+inline constexpr std::size_t MAX_ROW_CELLS = 100000;
 
 /// Decides whether the table keeps a row. `index` is the row's position in the text
 /// (0 for the first row); the cells' texts stay valid while the table lives.
@@ -45,7 +61,8 @@ using RowFilter = std::function<bool(std::size_t index, const CellViews& cells)>
 /// Every row is kept when `keep` is empty. With `header`, the first row goes there
 /// instead of the table and `keep` never sees it (index 0 is then never passed).
 /// `separator` (a comma unless given, or a tab) separates the cells.
-/// Throws CsvError for a cell longer than MAX_CELL_CHARS.
+/// Throws CsvError for a cell longer than MAX_CELL_CHARS or a line of more than
+/// MAX_ROW_CELLS cells.
 Table read_csv(std::string text, const RowFilter& keep = {},
                std::vector<std::string>* header = nullptr, char separator = ',');
 

@@ -69,7 +69,7 @@ enum class Fixup {
 class Normaliser {
 public:
     explicit Normaliser(Fixup fixup) : fixup_(fixup) {
-        special_['\r'] = true;
+        special_[static_cast<unsigned char>('\r')] = true;
         if (fixup == Fixup::euc_jp) special_[0xC2] = special_[0xEF] = true;
         if (fixup == Fixup::refuse_escape) special_[0x1B] = true;
     }

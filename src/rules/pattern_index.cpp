@@ -105,7 +105,9 @@ std::optional<PatternIndex> PatternIndex::build(const std::vector<std::string_vi
         [&](std::uint32_t p, auto&& use) {
             auto [begin, end] = characters_of(p);
             pairs.clear();
-            for (const char32_t* c = begin; c + 1 < end; ++c) pairs.push_back(pair_of(c[0], c[1]));
+            // Counted, not stepped: an empty pattern's characters may be a null range.
+            for (std::ptrdiff_t i = 0; i + 1 < end - begin; ++i)
+                pairs.push_back(pair_of(begin[i], begin[i + 1]));
             std::sort(pairs.begin(), pairs.end());
             pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
             for (Pair key : pairs) use(key);

@@ -2,6 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORICCA_ASAN_ALLOCATOR 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(MORICCA_ASAN_ALLOCATOR)
+#define MORICCA_ASAN_ALLOCATOR 1
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -344,10 +354,16 @@ TEST(StatementFile, AnOverlongCellStopsTheRead) {
     }
 }
 
-// The bytes the allocator holds for this process now, mapped blocks included.
+// The bytes the allocator holds for this process now, mapped blocks included. Under
+// AddressSanitizer its own allocator serves every block and the C library's counts
+// stay still, so it is asked instead.
 long allocated_bytes() {
+#ifdef MORICCA_ASAN_ALLOCATOR
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 info = ::mallinfo2();
     return static_cast<long>(info.uordblks + info.hblkhd);
+#endif
 }
 
 // What the statement read from `bytes` keeps while it lives, in KiB; -1 when it is
@@ -365,14 +381,35 @@ long held_kib(const std::string& bytes) {
 // other process and no load on the machine can move; the peak of reading such lines
 // is measured by bench/hostile_inputs_bench.
 TEST(StatementReader, CommaDenseLinesCostTheIndexAndNoMore) {
-    const long commas = 10'000'000;
+    const long cells = static_cast<long>(moricca::datasets::MAX_ROW_CELLS);
+    const std::string commas(static_cast<std::size_t>(cells - 1), ',');
     const long mib = 1024;
-    long row = held_kib("h\n1" + std::string(static_cast<std::size_t>(commas), ',') + "\n");
-    EXPECT_GE(row, commas * 5 / 1024);
-    EXPECT_LT(row, 8 * 10 * mib + 32 * mib);
-    long header = held_kib(std::string(static_cast<std::size_t>(commas), ',') + "\nx\n");
-    EXPECT_GE(header, commas * 32 / 1024);
-    EXPECT_LT(header, 34 * 10 * mib + 32 * mib);
+    long row = held_kib("h\n1" + commas + "\n");
+    EXPECT_GE(row, cells * 5 / 1024);
+    EXPECT_LT(row, cells * 8 / 1024 + 32 * mib);
+    long header = held_kib(commas + "\nx\n");
+    EXPECT_GE(header, cells * 32 / 1024);
+    EXPECT_LT(header, cells * 34 / 1024 + 32 * mib);
+}
+
+// One cell more than a line may hold, or a hundred times more, is refused as such,
+// in a heading and in a row alike.
+TEST(StatementReader, LinesOfMoreCellsThanTheLimitAreRefused) {
+    const std::size_t limit = moricca::datasets::MAX_ROW_CELLS;
+    for (std::size_t commas : {limit, 100 * limit}) {
+        const std::string line(commas, ',');
+        for (const std::string& bytes : {"h\n1" + line + "\n", line + "\nx\n"}) {
+            SCOPED_TRACE(std::to_string(commas) +
+                         (bytes[0] == 'h' ? " in a row" : " in a heading"));
+            try {
+                auto statement = read_statement(bytes);
+                ADD_FAILURE() << "read: " << (statement ? "yes" : "no");
+            } catch (const CsvError& e) {
+                EXPECT_EQ(e.kind(), CsvError::Limit::row_cells);
+                EXPECT_EQ(e.limit(), limit);
+            }
+        }
+    }
 }
 
 TEST(StatementFile, ReadsFromDisk) {

@@ -204,6 +204,7 @@ protected:
             if (button->text() == text) button->click();
         settle();
     }
+    // Each statement's heading names a shop column, so no question about it opens.
     void import(const std::string& name, const std::string& content) {
         commands->load_csv_file(dir.write(name, content));
     }
@@ -219,9 +220,9 @@ protected:
 };
 
 TEST_F(EndToEnd, ArrangeButtonOpensTheDialogWhoseApplyArranges) {
-    import("b.csv", "x\n1\n");
-    import("a.csv", "x\n1\n2\n");
-    import("c.csv", "x\n1\n2\n3\n");
+    import("b.csv", "店名\n1\n");
+    import("a.csv", "店名\n1\n2\n");
+    import("c.csv", "店名\n1\n2\n3\n");
     click_button("整頓");
     ArrangeDialog* dialog = open_dialog<ArrangeDialog>();
     ASSERT_NE(dialog, nullptr);
@@ -239,9 +240,9 @@ TEST_F(EndToEnd, ArrangeButtonOpensTheDialogWhoseApplyArranges) {
 }
 
 TEST_F(EndToEnd, OverviewMergesTheSelectionOrRefusesOverItself) {
-    import("abc_1.csv", "日付,金額\n1/1,100\n");
-    import("abc_2.csv", "日付,金額\n2/1,200\n");
-    import("xyz_1.csv", "日付,金額\n3/1,300\n");
+    import("abc_1.csv", "日付,店名\n1/1,100\n");
+    import("abc_2.csv", "日付,店名\n2/1,200\n");
+    import("xyz_1.csv", "日付,店名\n3/1,300\n");
     click_button("全て表示");
     OverviewDialog* dialog = open_dialog<OverviewDialog>();
     ASSERT_NE(dialog, nullptr);
@@ -288,8 +289,8 @@ TEST_F(EndToEnd, OverviewMergesTheSelectionOrRefusesOverItself) {
 }
 
 TEST_F(EndToEnd, RenameAndDeleteThroughTheirPromptAndQuestion) {
-    import("a.csv", "x\n1\n");
-    import("b.csv", "x\n2\n");
+    import("a.csv", "店名\n1\n");
+    import("b.csv", "店名\n2\n");
     std::string initial;
     when_modal<QInputDialog>([&](QInputDialog* prompt) {
         initial = prompt->textValue().toStdString();

@@ -108,7 +108,8 @@ TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     EXPECT_EQ(texts(bar[0]->menu()->actions()), (Names{"プロジェクトを開く", "プロジェクトを保存",
                                                        "最近使ったプロジェクト", "終了"}));
     ASSERT_NE(bar[1]->menu(), nullptr);
-    EXPECT_EQ(texts(bar[1]->menu()->actions()), (Names{"CSVファイルをインポート"}));
+    EXPECT_EQ(texts(bar[1]->menu()->actions()),
+              (Names{"CSVファイルをインポート", "CSVファイルを指定してインポート…"}));
     ASSERT_NE(bar[2]->menu(), nullptr);
     EXPECT_EQ(texts(bar[2]->menu()->actions()),
               (Names{"選択列のCSVエクスポート", "現在のシートをエクスポート",
@@ -285,6 +286,23 @@ TEST_F(MainWindowTest, SheetShowsComputedAccountColumnRowNumbersAndZebra) {
             << "row " << row;
     }
     EXPECT_EQ(window->status_label()->text().toStdString(), "「card」を表示中 (3行, 1行分類済み)");
+}
+
+TEST_F(MainWindowTest, LinesAboveTheHeadingAreTheSheetsTooltip) {
+    show_dataset("plain", {"日付", "摘要"}, {{"2024/05/01", "東西電力"}});
+    EXPECT_FALSE(model().data(model().index(0, 1), Qt::ToolTipRole).isValid());
+
+    show_dataset("bank", {"日付", "摘要"}, {{"2024/05/01", "東西電力"}});
+    using Json = nlohmann::ordered_json;
+    testing::AppAccess::state(app()).datasets.find("bank")->extra["preamble"] =
+        Json::array({Json::array({"照会口座", "普通預金 1234567"}),
+                     Json::array({"照会期間", "2024/05/01-2024/05/31"})});
+    app().render_table();
+    const std::string expected = "照会口座,普通預金 1234567\n照会期間,2024/05/01-2024/05/31";
+    EXPECT_EQ(model().data(model().index(0, 1), Qt::ToolTipRole).toString().toStdString(),
+              expected);
+    EXPECT_EQ(model().headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString().toStdString(),
+              expected);
 }
 
 TEST_F(MainWindowTest, HeadingsCarryTheSortMarker) {

@@ -185,6 +185,7 @@ void MainWindow::build_menu_bar() {
     add(import, "CSVファイルをインポート", [this] {
         commands_.import_csv();
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    add(import, "CSVファイルを指定してインポート…", [this] { commands_.import_csv_with_layout(); });
     QMenu* exports = bar->addMenu("エクスポート");
     add(exports, "選択列のCSVエクスポート", [this] { commands_.export_selected_columns_csv(); });
     QAction* current =

@@ -90,6 +90,8 @@ QTableWidget* OverviewDialog::build_table(const std::vector<datasets::OverviewLi
             auto* item = new QTableWidgetItem(texts[c]);
             const bool right = columns[static_cast<std::size_t>(c)].right_aligned;
             item->setTextAlignment(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
+            // The statement's lines above its heading, where the pointer rests on its line.
+            if (!line.preamble.empty()) item->setToolTip(qt_text(line.preamble));
             table_->setItem(r, c, item);
         }
     }

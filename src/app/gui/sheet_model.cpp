@@ -28,6 +28,7 @@ void SheetModel::reload() {
     const Sheet& sheet = app_.sheet();
     rows_ = sheet.dataset ? clamp_to_int(sheet.row_count()) : 0;
     columns_ = clamp_to_int(sheet.column_count());
+    preamble_ = sheet.dataset ? qt_text(datasets::preamble_text(*sheet.dataset)) : QString();
     endResetModel();
 }
 
@@ -55,6 +56,9 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
                                              static_cast<std::size_t>(index.column())));
         case Qt::BackgroundRole:
             return QBrush(QColor(index.row() % 2 == 0 ? ROW_EVEN_BACKGROUND : ROW_ODD_BACKGROUND));
+        case Qt::ToolTipRole:
+            // The statement's lines above its heading: account, period, card holder.
+            return preamble_.isEmpty() ? QVariant() : QVariant(preamble_);
         default:
             return {};
     }
@@ -66,6 +70,7 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
         if (role == Qt::DisplayRole && section >= 0 &&
             static_cast<std::size_t>(section) < headings.size())
             return qt_text(headings[static_cast<std::size_t>(section)]);
+        if (role == Qt::ToolTipRole && !preamble_.isEmpty()) return preamble_;
         return {};
     }
     switch (role) {

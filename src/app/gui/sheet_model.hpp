@@ -30,6 +30,8 @@ private:
     const Moricca& app_;
     int rows_ = 0;
     int columns_ = 0;
+    /// The shown statement's lines above its heading; empty when it had none.
+    QString preamble_;
 };
 
 }  // namespace moricca::app::gui

@@ -70,6 +70,8 @@ std::string file_reason(const text::FileError& e) {
                    "行目, 先頭から" + std::to_string(e.byte()) + "バイト目): " + quoted(e.path());
         case text::FileError::Kind::not_regular:
             return "通常のファイルではありません: " + quoted(e.path());
+        case text::FileError::Kind::read_only:
+            return "読み取り専用のファイルなので置き換えません: " + quoted(e.path());
         case text::FileError::Kind::system:
             break;
     }
@@ -136,8 +138,11 @@ std::string project_reason(const datasets::ProjectError& e) {
 
 std::string unbounded_reason(const std::exception& error) {
     if (const auto* file = dynamic_cast<const text::FileError*>(&error)) return file_reason(*file);
-    if (const auto* csv = dynamic_cast<const datasets::CsvError*>(&error))
+    if (const auto* csv = dynamic_cast<const datasets::CsvError*>(&error)) {
+        if (csv->kind() == datasets::CsvError::Limit::row_cells)
+            return std::to_string(csv->limit()) + "個を超えるセルが並んだ行があります";
         return std::to_string(csv->limit()) + "文字を超える長さのセルがあります";
+    }
     if (const auto* project = dynamic_cast<const datasets::ProjectError*>(&error))
         return project_reason(*project);
     if (const auto* http = dynamic_cast<const ai::HttpError*>(&error)) {

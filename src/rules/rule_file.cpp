@@ -79,11 +79,11 @@ RuleSet parse_rule_file(std::string_view text) {
 }
 
 RuleSet read_rule_file(const std::filesystem::path& path) {
-    return parse_rule_file(text::read_utf8_file(path));
+    return parse_rule_file(text::read_utf8_regular_file(path));
 }
 
 std::string read_rule_text(const std::filesystem::path& path) {
-    std::string bytes = text::read_file(path);
+    std::string bytes = text::read_regular_file(path);
     if (!text::is_valid_utf8(bytes)) throw text::FileError(text::FileError::Kind::not_utf8, path);
     std::string out;
     out.reserve(bytes.size());

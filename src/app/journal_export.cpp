@@ -26,12 +26,6 @@ constexpr std::size_t SHOWN_CHARACTERS = 30;
 constexpr std::size_t SHOWN_ROWS = 5;
 constexpr std::size_t SHOWN_PROBLEMS = 10;
 
-bool has_amount_column(const std::vector<exports::AmountColumn>& kinds) {
-    return std::any_of(kinds.begin(), kinds.end(), [](exports::AmountColumn kind) {
-        return kind != exports::AmountColumn::none;
-    });
-}
-
 std::string shown(std::string_view text) {
     std::string_view head = text::first_code_points(text, SHOWN_CHARACTERS);
     return head.size() < text.size() ? std::string(head) + "…" : std::string(text);
@@ -149,7 +143,7 @@ Result<JournalSetup> Moricca::journal_setup() const {
     if (!record) return Outcome::failure(warning_message("データセットが選択されていません"));
     const auto kinds =
         exports::amount_columns(record->headers, state_.payment_keywords, state_.income_keywords);
-    if (!has_amount_column(kinds))
+    if (!exports::has_amount_column(kinds))
         return Outcome::failure(warning_message(
             exports::no_amount_column_warning({state_.payment_keywords, state_.income_keywords})));
 

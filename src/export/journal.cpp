@@ -267,16 +267,9 @@ JournalEntries build_journal_entries(const datasets::Table& data, const RowAccou
             }
             account = *settings.unclassified_account;
         }
-        long double amount = 0;
-        const std::size_t cells = data.cell_count(row);
-        for (std::size_t column = 0; column < amount_kinds.size() && column < cells; ++column) {
-            if (amount_kinds[column] == AmountColumn::none) continue;
-            std::string_view text = data.cell(row, column);
-            if (text.empty()) continue;
-            const double value = get_numeric_value(text);
-            amount += amount_kinds[column] == AmountColumn::payment ? value : -value;
-        }
-        const double net = static_cast<double>(amount);
+        // Read as the totals read it.
+        const RowAmounts amounts = read_row_amounts(amount_kinds, data, row);
+        const double net = amounts.payment - amounts.income;
         if (net == 0 || !std::isfinite(net)) {
             leave_out(LeftOutReason::no_amount);
             continue;

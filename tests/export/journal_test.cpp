@@ -71,7 +71,7 @@ TEST(BuildJournalEntries, PaymentsIncomesAndRowsLeftOut) {
         {"カード引落", {"2024/04/04", "カード", "30,000", "", ""}},
         {"未分類", {"2024/04/05", "謎の店", "800", "", ""}},
         {"消耗品費", {"2024/04/06", "金額なし", "", "", ""}},
-        {"消耗品費", {"2024/04/07", "読めない金額", "1,234円", "", ""}},
+        {"消耗品費", {"2024/04/07", "円付きの金額", "1,234円", "", ""}},
         {"消耗品費", {"2024/13/01", "日付の誤り", "100", "", ""}},
         {"消耗品費", {"2024/04/09", "両方", "1,000", "300", ""}},
         {"消耗品費", {"2024/04/10"}},  // a short row
@@ -82,13 +82,14 @@ TEST(BuildJournalEntries, PaymentsIncomesAndRowsLeftOut) {
         {0, {2024, 4, 1}, "消耗品費", "普通預金", 1078, "文具のたなか", true},
         {1, {2024, 4, 2}, "普通預金", "売上高", 55000, "振込 ヤマダ", false},
         {2, {2024, 4, 3}, "普通預金", "消耗品費", 500, "返品 たなか", false},
+        {6, {2024, 4, 7}, "消耗品費", "普通預金", 1234, "円付きの金額", true},
         {8, {2024, 4, 9}, "消耗品費", "普通預金", 700, "両方", true},
     };
     EXPECT_EQ(journal.entries, expected);
     const std::vector<LeftOutRow> left_out = {
-        {3, LeftOutReason::excluded},        {4, LeftOutReason::unclassified},
-        {5, LeftOutReason::no_amount},       {6, LeftOutReason::no_amount},
-        {7, LeftOutReason::unreadable_date}, {9, LeftOutReason::no_amount},
+        {3, LeftOutReason::excluded},  {4, LeftOutReason::unclassified},
+        {5, LeftOutReason::no_amount}, {7, LeftOutReason::unreadable_date},
+        {9, LeftOutReason::no_amount},
     };
     EXPECT_EQ(journal.left_out, left_out);
 }

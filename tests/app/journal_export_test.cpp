@@ -67,16 +67,21 @@ TEST_F(JournalExport, DialogStartsFromTheDateAndShopColumnsAndPreviews) {
     EXPECT_TRUE(h.dialogs.file_requests.empty());  // cancelled
 
     const JournalPreview preview = h.app.journal_preview(chosen(JournalFormat::yayoi));
+    // 4月8日 takes its year from the rows around it.
     const std::vector<std::vector<std::string>> rows = {
         {"2024/04/01", "食費", "未払金", "1200", "スーパーあおば 北口店"},
         {"2024/04/05", "未払金", "売上高", "50000", "振込 カ)ミナミ"},
+        {"2024/04/08", "食費", "未払金", "500", "スーパーあおば"},
     };
     EXPECT_EQ(preview.rows, rows);
-    EXPECT_EQ(preview.entry_count, 2u);
-    const std::vector<std::string> left_out = {"集計外の科目: 1行", "未分類: 1行",
-                                               "日付を読めない: 1行 (5行目「4月8日」)"};
+    EXPECT_EQ(preview.entry_count, 3u);
+    const std::vector<std::string> left_out = {
+        "3行目: 集計外の科目「カード引落」 (journal.txt の [振替] か [事業主] に書くと仕訳に"
+        "なります)",
+        "4行目: 未分類"};
     EXPECT_EQ(preview.left_out, left_out);
     EXPECT_TRUE(preview.problems.empty());
+    EXPECT_EQ(preview.unmapped_accounts, (std::vector<std::string>{"食費", "売上高"}));
     EXPECT_EQ(h.app.journal_preview(chosen(JournalFormat::yayoi, "")).problems,
               std::vector<std::string>{"相手科目を入力してください"});
 }
@@ -88,9 +93,13 @@ TEST_F(JournalExport, WritesTheFileAndRemembersTheCounterAccountPerCompany) {
     settings.unclassified_account = "仮払金";
     settings.memo_column = 5;
     h.dialogs.journal_answers.push_back(settings);
+    h.dialogs.yes_no_answers.push_back(true);  // the row left out is listed first
     h.dialogs.save_answers.push_back(dir / "out.csv");
     h.commands.export_journal_data();
 
+    ASSERT_EQ(h.dialogs.questions.size(), 1u);
+    EXPECT_NE(h.dialogs.questions[0].details.find("3行目: 集計外の科目「カード引落」"),
+              std::string::npos);
     ASSERT_EQ(h.dialogs.file_requests.size(), 1u);
     EXPECT_EQ(h.dialogs.file_requests[0].file_name, "abc_2024-04_仕訳_mf.csv");
     const std::string bytes = slurp(dir / "out.csv");
@@ -99,7 +108,8 @@ TEST_F(JournalExport, WritesTheFileAndRemembersTheCounterAccountPerCompany) {
         std::string::npos)
         << bytes;
     EXPECT_NE(bytes.find("3,2024/04/07,仮払金,"), std::string::npos) << bytes;
-    EXPECT_EQ(h.app.status().text, "out.csv に仕訳データをエクスポートしました (2行は対象外)");
+    EXPECT_EQ(h.app.status().text,
+              "out.csv に仕訳データをエクスポートしました (1行は仕訳にしていません)");
     EXPECT_TRUE(h.dialogs.messages.empty());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], (std::map<std::string, std::string>{{"abc", "未払金"}}));
@@ -125,7 +135,6 @@ TEST_F(JournalExport, WhatTheFormatCannotHoldIsSaidBeforeAFileIsAsked) {
     EXPECT_EQ(h.dialogs.messages[0].text,
               "仕訳データを書き出せません。次の内容は「弥生会計 (弥生インポート形式)」の形式に"
               "収まりません。\n"
-              "・摘要「寿司🍣」に Shift_JIS (CP932) で書けない文字があります (1, 2行目)\n"
               "・金額「12.50」に1円未満の端数があります (この形式は円単位のみ) (2行目)");
 }
 
@@ -165,12 +174,14 @@ TEST_F(CliJournal, WritesTheWindowsBytes) {
                        "ABCカード", "--unclassified", "仮払金"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const std::string expected =
-        "収支区分,管理番号,発生日,決済期日,取引先,勘定科目,税区分,金額,税計算区分,税額,"
-        "備考,品目,部門,メモタグ(複数指定可、カンマ区切り),セグメント1,セグメント2,"
-        "セグメント3,決済日,決済口座,決済金額\r\n"
-        "支出,,2024/04/01,,,食費,,1200,,,スーパーあおば 北口店,,,,,,,2024/04/01,ABCカード,1200\r\n"
-        "収入,,2024/04/05,,,売上高,,50000,,,振込 カ)ミナミ,,,,,,,2024/04/05,ABCカード,50000\r\n"
-        "支出,,2024/04/06,,,仮払金,,800,,,謎の店,,,,,,,2024/04/06,ABCカード,800\r\n";
+        "収支区分,管理番号,発生日,決済期日,取引先コード,取引先,勘定科目,税区分,金額,"
+        "税計算区分,税額,備考,品目,部門,メモタグ（複数指定可、カンマ区切り）,セグメント1,"
+        "セグメント2,セグメント3,決済日,決済口座,決済金額\r\n"
+        "支出,,2024/04/01,,,,食費,,1200,,,スーパーあおば 北口店,,,,,,,2024/04/01,ABCカード,"
+        "1200\r\n"
+        "収入,,2024/04/05,,,,売上高,,50000,,,振込 カ)ミナミ,,,,,,,2024/04/05,ABCカード,"
+        "50000\r\n"
+        "支出,,2024/04/06,,,,仮払金,,800,,,謎の店,,,,,,,2024/04/06,ABCカード,800\r\n";
     EXPECT_EQ(result.out, *exports::to_cp932(expected));
 
     auto to_file = cli({"export", "journal", csv.string(), "--format", "freee", "--counter",
@@ -223,14 +234,25 @@ TEST(HledgerCheck, ExampleStatementsBalanceAsTheTotalsExportSays) {
     if (!hledger_installed()) GTEST_SKIP() << "hledger is not on PATH";
     TempDir dir;
     const std::filesystem::path examples = std::filesystem::path(MORICCA_SOURCE_DIR) / "examples";
+    // The shipped rules without journal.txt: every account keeps its own name, so
+    // hledger's balances can be compared with the totals line by line.
+    const auto rules = dir / "rules";
+    std::filesystem::create_directory(rules);
+    for (const char* name : {"kamoku.txt", "kamokuset.txt", "shop_keywords.txt", "totalling.txt"})
+        std::filesystem::copy_file(examples / name, rules / name);
     for (const std::string statement : {"card_statement_cp932.csv", "bank_statement_utf8bom.csv"}) {
         const std::string input = (examples / statement).string();
         const auto journal = dir / (statement + ".journal");
-        auto exported = testing::run_cli({"export", "journal", input, "--format", "hledger",
-                                          "--counter", "相手科目", "--unclassified", "仮払金", "-o",
-                                          journal.string(), "--dir", examples.string()});
+        auto exported =
+            testing::run_cli({"export", "journal", input, "--format", "hledger", "--counter",
+                              "相手科目", "--unclassified", "仮払金", "--allow-skipped", "-o",
+                              journal.string(), "--dir", rules.string()});
         ASSERT_EQ(exported.exit_code, 0) << exported.err;
-        auto totals = testing::run_cli({"export", "summary", input, "--dir", examples.string()});
+        const auto checked = dir / "check.txt";
+        const std::string check = "hledger -f '" + journal.string() + "' check accounts > '" +
+                                  checked.string() + "' 2>&1";
+        EXPECT_EQ(std::system(check.c_str()), 0) << slurp(checked);
+        auto totals = testing::run_cli({"export", "summary", input, "--dir", rules.string()});
         ASSERT_EQ(totals.exit_code, 0) << totals.err;
 
         const auto report = dir / "balance.csv";

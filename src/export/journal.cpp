@@ -183,7 +183,9 @@ private:
                             std::string_view group, bool payment_column, EntryKind kind) const {
         if (auto tax = definitions_.tax_of(format_key(), account)) return *tax;
         if (auto tax = definitions_.tax_of(format_key(), name)) return *tax;
-        if (kind != EntryKind::ordinary || definitions_.balance_accounts.contains(account))
+        // Money between balance accounts (事業主貸 included) is outside the tax.
+        if (kind != EntryKind::ordinary || definitions_.balance_accounts.contains(account) ||
+            definitions_.balance_accounts.contains(name))
             return transfer_tax();
         const bool income = group == rules::KAMOKU_TYPE_INCOME ||
                             (group != rules::KAMOKU_TYPE_EXPENSE && !payment_column);

@@ -16,7 +16,7 @@ bool replace_for_hledger(std::string& text);
 
 /// Replaces every character CP932 has no code for: by its NFKC form when CP932 has
 /// that (Ⅻ stays, ﬁ becomes fi), else by its letters without accents (É → E), else by
-/// a look-alike from a short table (𠮷 → 吉, — → ―, 〜 → ～), else by "〓". True when
+/// a look-alike from a short table (𠮷 → 吉, € → EUR), else by "〓". True when
 /// something was replaced.
 bool replace_outside_cp932(std::string& text);
 

@@ -2,6 +2,7 @@
 // a file is asked for, the file, the remembered counter account, and moricca-cli.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -146,6 +147,54 @@ TEST_F(JournalExport, NoAmountColumnIsTheTotalsWarning) {
     EXPECT_EQ(h.dialogs.messages[0].title, "警告");
 }
 
+TEST_F(JournalExport, SeveralDatasetsGoIntoOneFileEachWithItsCounterAccount) {
+    dir.write("journal.txt", "[振替]\nカード引落 = 未払金\n");
+    put_dataset(h.app, "bank", {"日付", "摘要", "お支払金額", "お預り金額"},
+                {{"2024/04/27", "カード引落 ABC", "1,200", ""},
+                 {"2024/04/02", "振込 カ)ミナミ", "", "50,000"}});
+    put_dataset(h.app, "card", {"ご利用日", "ご利用店名", "お支払金額"},
+                {{"2024/04/01", "スーパーあおば", "1,200"}});
+    h.app.render_table();
+    std::vector<JournalPart> parts;
+    for (auto [name, counter] : {std::pair{"bank", "普通預金"}, std::pair{"card", "未払金"}}) {
+        JournalSettings settings = h.app.journal_setup_of(name)->settings;
+        settings.format = JournalFormat::mf;
+        settings.counter_account = counter;
+        parts.push_back({name, settings});
+    }
+    auto journal = h.app.journal_export(parts);
+    ASSERT_TRUE(journal) << journal.outcome.message->text;
+    EXPECT_TRUE(journal->left_out.empty());
+    const std::string& bytes = journal->files.front();
+    // In date order: the card's purchase, the bank's receipt, the card's settlement.
+    const auto first = bytes.find("1,2024/04/01,食費,,,,,,1200,,未払金,");
+    const auto second = bytes.find("2,2024/04/02,普通預金,,,,,,50000,,売上高,");
+    const auto third = bytes.find("3,2024/04/27,未払金,,,,,,1200,,普通預金,");
+    EXPECT_NE(first, std::string::npos) << bytes;
+    EXPECT_NE(second, std::string::npos) << bytes;
+    EXPECT_NE(third, std::string::npos) << bytes;
+    EXPECT_LT(second, third);
+}
+
+TEST_F(JournalExport, OverAThousandYayoiEntriesAreSplitWhenTheUserAgrees) {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 1001; ++i)
+        rows.push_back({"2024/04/01", "スーパーあおば", std::to_string(i + 1), ""});
+    put_dataset(h.app, "abc_big", {"ご利用日", "ご利用店名", "お支払金額", "お預り金額"}, rows);
+    h.app.render_table();
+    h.dialogs.journal_answers.push_back(chosen(JournalFormat::yayoi));
+    h.dialogs.yes_no_answers.push_back(true);  // split
+    h.dialogs.save_answers.push_back(dir / "big.csv");
+    h.commands.export_journal_data();
+    ASSERT_EQ(h.dialogs.questions.size(), 1u);
+    EXPECT_NE(h.dialogs.questions[0].text.find("1001件"), std::string::npos);
+    const std::string first = slurp(dir / "big_1.csv");
+    const std::string second = slurp(dir / "big_2.csv");
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1000);
+    EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.csv"));
+}
+
 // --- moricca-cli export journal ---
 
 struct CliJournal : ::testing::Test {
@@ -200,6 +249,8 @@ TEST_F(CliJournal, UsageErrors) {
         {{"--format", "csv", "--counter", "未払金"}, "not csv"},
         {{"--format", "mf"}, "--counter"},
         {{"--format", "mf", "--counter", "未払金", "--unclassified", ""}, "--unclassified"},
+        {{"--format", "mf", "--counter", "未払金", "--year", "24"}, "--year"},
+        {{"--format", "mf", "--counter", "未払金", "--with", "card"}, "--with"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"export", "journal", csv.string()};
@@ -208,6 +259,54 @@ TEST_F(CliJournal, UsageErrors) {
         EXPECT_EQ(result.exit_code, 2) << c.says;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     }
+}
+
+TEST_F(CliJournal, RowsLeftOutAreListedAndStopTheExportUnlessAllowed) {
+    dir.write("kamokuset.txt", "[支出]\n食費=🍴\n[収入]\n売上高=💰\n[集計外]\nカード引落=・\n");
+    dir.write("kamoku.txt", "[食費=スーパーあおば]\n[売上高=ミナミ]\n[カード引落=カード]\n");
+    const auto statement = dir.write("more.csv",
+                                     "利用日,ご利用店名,お支払金額,お預り金額\n"
+                                     "4/1,スーパーあおば,▲500,\n"
+                                     "2024/04/02,カードご利用代金,\"50,000\",\n"
+                                     "2024/04/03,スーパーあおば,abc,\n"
+                                     "2024/04/06,謎の店,800,\n");
+    const std::vector<std::string> base = {"export", "journal",   statement.string(), "--format",
+                                           "mf",     "--counter", "普通預金"};
+    auto refused = cli(base);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_TRUE(refused.out.empty());
+    for (const char* line : {"仕訳にしない行: 2行目: 集計外の科目「カード引落」",
+                             "仕訳にしない行: 3行目: 金額を読めません「abc」",
+                             "仕訳にしない行: 4行目: 未分類", "2行が仕訳になりません"})
+        EXPECT_NE(refused.err.find(line), std::string::npos) << line << "\n" << refused.err;
+
+    std::vector<std::string> allowed_args = base;
+    allowed_args.push_back("--allow-skipped");
+    auto allowed = cli(allowed_args);
+    EXPECT_EQ(allowed.exit_code, 0) << allowed.err;
+    // 4/1 takes its year from the next row; ▲500 is a refund.
+    EXPECT_NE(allowed.out.find("1,2024/04/01,普通預金,,,,,,500,,食費,"), std::string::npos)
+        << allowed.out;
+    EXPECT_NE(allowed.err.find("仕訳にしない行: 4行目: 未分類"), std::string::npos);
+    EXPECT_NE(allowed.err.find("(3行は仕訳にしていません)"), std::string::npos) << allowed.err;
+
+    const auto yearless =
+        dir.write("yearless.csv", "利用日,ご利用店名,お支払金額\n4/1,スーパーあおば,500\n");
+    auto no_year =
+        cli({"export", "journal", yearless.string(), "--format", "mf", "--counter", "普通預金"});
+    EXPECT_EQ(no_year.exit_code, 1);
+    EXPECT_NE(no_year.err.find("日付に年がありません「4/1」"), std::string::npos) << no_year.err;
+    auto with_year = cli({"export", "journal", yearless.string(), "--format", "mf", "--counter",
+                          "普通預金", "--year", "2023"});
+    EXPECT_EQ(with_year.exit_code, 0) << with_year.err;
+    EXPECT_NE(with_year.out.find("1,2023/04/01,食費,"), std::string::npos) << with_year.out;
+
+    auto unknown_counter = cli({"export", "journal", yearless.string(), "--format", "mf",
+                                "--counter", "ふつう預金", "--year", "2023"});
+    EXPECT_EQ(unknown_counter.exit_code, 0);
+    EXPECT_NE(unknown_counter.err.find("相手科目「ふつう預金」は残高科目として知られていません"),
+              std::string::npos)
+        << unknown_counter.err;
 }
 
 // --- checked by hledger itself ---

@@ -292,13 +292,28 @@ public:
     Result<JournalSetup> journal_setup() const;
     /// The preview of the entries `settings` make from the current dataset.
     JournalPreview journal_preview(const exports::JournalSettings& settings);
-    /// The bytes of the journal file, or an error box naming everything the format
-    /// cannot hold (nothing is cut or replaced). `left_out` counts rows without an entry.
-    Result<ExportFile> journal_export_file(const exports::JournalSettings& settings);
-    /// Writes the journal file to `path`, says so on the status line, and remembers
-    /// the counter account for the dataset's company.
-    Outcome export_journal_to(const std::filesystem::path& path,
-                              const exports::JournalSettings& settings);
+    /// The setup for the dataset `name`, as journal_setup gives it for the current one.
+    Result<JournalSetup> journal_setup_of(const std::string& name) const;
+    /// The journal of `parts` (each dataset with its own choices; the first part's
+    /// format serves all) made ready: the files, split into files of the format's
+    /// entry limit when `split` is true, every row left out with its reason and every
+    /// change made to fit the format; or an error box naming what the format cannot
+    /// hold.
+    Result<JournalExport> journal_export(const std::vector<JournalPart>& parts, bool split = false);
+    /// journal_export of the current dataset.
+    Result<JournalExport> journal_export(const exports::JournalSettings& settings,
+                                         bool split = false);
+    /// Writes the files of `journal` (the second and later as "name_2.csv" ...; with
+    /// several files the first is "name_1.csv"), says so on the status line, and
+    /// remembers each part's counter account for its company.
+    Outcome write_journal(const std::filesystem::path& path, const JournalExport& journal,
+                          const std::vector<JournalPart>& parts);
+    /// The paths write_journal writes `count` files to.
+    static std::vector<std::filesystem::path> journal_paths(const std::filesystem::path& path,
+                                                            std::size_t count);
+    /// The journal definitions of journal.txt in the program's folder (the
+    /// built-in balance accounts only when it is missing or unreadable).
+    exports::JournalDefinitions journal_definitions() const;
     /// The file name the journal export suggests.
     std::string journal_file_name(exports::JournalFormat format) const;
     /// Sets the remembered counter accounts (as the window stored them last time).
@@ -364,7 +379,8 @@ private:
     // --- journal export ---
     /// The company identifier the counter account is remembered under.
     std::string journal_company() const;
-    exports::JournalEntries journal_entries(const exports::JournalSettings& settings);
+    std::string journal_company_of(const std::string& name) const;
+    exports::RowAccounts accounts_of(const std::string& name);
     std::function<void(const std::map<std::string, std::string>&)> journal_counter_saver_;
     // --- triage ---
     /// Appends approved pairs under the manual comment line, re-reads and redraws.

@@ -26,8 +26,9 @@ int usage_error(const std::string& message) {
            " [-o OUT] [--dir DIR]\n"
         << "       moricca-cli export journal INPUT --format yayoi|mf|freee|hledger --counter "
            "ACCOUNT\n"
-        << "                      [--dataset NAME] [--unclassified skip|ACCOUNT] [-o OUT] [--dir "
-           "DIR]\n"
+        << "                      [--dataset NAME] [--with NAME=ACCOUNT,...] [--unclassified "
+           "skip|ACCOUNT]\n"
+        << "                      [--year YYYY] [--allow-skipped] [--split] [-o OUT] [--dir DIR]\n"
         << "       moricca-cli suggest INPUT [--dataset NAME] [--dir DIR]\n"
         << "       moricca-cli learn --account NAME FRAGMENT... [--force] [--dir DIR]" << std::endl;
     return EXIT_USAGE;

@@ -77,7 +77,7 @@ TEST_F(CliExport, SummarySaysHowManyCellsItLeftOut) {
                               "合計,,5,9880,50000,40120\r\n");
     EXPECT_NE(
         result.err.find(
-            "標準出力 にエクスポートしました (inf・nanと読めるセル1個は集計に含めていません)"),
+            "標準出力 にエクスポートしました (金額と読めないセル1個は集計に含めていません)"),
         std::string::npos)
         << result.err;
 }

@@ -135,7 +135,7 @@ exports::JournalDefinitions Moricca::journal_definitions() const {
         state_.app_base_dir / std::string(exports::JOURNAL_DEFINITIONS_FILE_NAME);
     try {
         if (!std::filesystem::exists(path)) return exports::parse_journal_definitions({});
-        const std::string bytes = text::read_file(path);
+        const std::string bytes = text::read_regular_file(path);
         if (!text::is_valid_utf8(bytes)) return exports::parse_journal_definitions({});
         return exports::parse_journal_definitions(text::skip_bom(bytes));
     } catch (const std::exception&) {

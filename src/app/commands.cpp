@@ -1,5 +1,7 @@
 #include "app/commands.hpp"
 
+#include "app/statement_layouts.hpp"
+
 namespace moricca::app {
 
 namespace {
@@ -41,17 +43,102 @@ void Commands::import_csv() {
 }
 
 void Commands::load_csv_file(const std::filesystem::path& file_path) {
-    Result<StatementImport> read = app_.read_statement(file_path);
+    if (import_file(file_path, std::nullopt) == Imported::stored_without_shop_column &&
+        dialogs_.ask_yes_no("確認", std::string(NO_SHOP_COLUMN_QUESTION)))
+        load_csv_file_with_layout(file_path, true);
+}
+
+Commands::Imported Commands::import_file(const std::filesystem::path& file_path,
+                                         const std::optional<datasets::StatementLayout>& layout) {
+    Result<StatementImport> read = app_.read_statement(file_path, layout);
     if (!read) {
         dialogs_.report(read.outcome);
-        return;
+        return Imported::not_stored;
     }
     bool add = true;
     if (read->duplicate_of)
         add = dialogs_.ask_yes_no("重複検出",
                                   "このCSVは既に「" + *read->duplicate_of +
                                       "」として読み込まれています。\nそれでも追加しますか？");
-    dialogs_.report(app_.add_statement(std::move(*read), add));
+    const bool shop_column_found = read->shop_column_found;
+    if (!dialogs_.report(app_.add_statement(std::move(*read), add)) || !add)
+        return Imported::not_stored;
+    return shop_column_found ? Imported::stored : Imported::stored_without_shop_column;
+}
+
+void Commands::import_csv_with_layout() {
+    FileDialogRequest request;
+    request.title = "CSVファイルを選択";
+    request.types = {{"CSV files", "*.csv"}, {"All files", "*.*"}};
+    request.start_dir = app_.state().app_base_dir;
+    auto chosen = dialogs_.ask_open_file(request);
+    if (chosen && !chosen->empty()) load_csv_file_with_layout(*chosen, false);
+}
+
+void Commands::load_csv_file_with_layout(const std::filesystem::path& file_path,
+                                         bool replace_current) {
+    // The prompt starts from how the import reads the file now.
+    Result<StatementImport> read = app_.read_statement(file_path);
+    if (!read) {
+        dialogs_.report(read.outcome);
+        return;
+    }
+    datasets::StatementLayout start = read->layout.value_or(datasets::StatementLayout{});
+    if (!start.first_line && !start.no_heading)
+        start.first_line = read->statement.skipped_lines + 1;
+    if (start.roles.empty()) start.roles = column_roles(app_.state(), *read);
+    std::string headings;
+    for (const auto& heading : read->statement.headers)
+        headings += (headings.empty() ? "" : ", ") + heading;
+
+    std::optional<datasets::StatementLayout> layout;
+    std::string initial = datasets::layout_line(start);
+    for (;;) {
+        std::optional<std::string> answer = dialogs_.ask_text(
+            "列を指定して読み込む",
+            "明細の読み方を「;」で区切って指定してください。\n"
+            "見出し=見出しの行番号 (見出しがなければ なし; 先頭の行=最初の明細の行番号)\n"
+            "列=左から各列の役割 (日付, 店名, 支払金額, 入金金額, 符号付き金額, 入出金区分, 金額, "
+            "日付(年), 日付(月), 日付(日), そのまま)\n"
+            "末尾の行=明細でない最後の行の数 / エンコーディング=cp932 など / 区切り=カンマ または "
+            "タブ\n"
+            "いまの見出し: " +
+                headings,
+            initial);
+        if (!answer) return;
+        layout = datasets::parse_layout_line(*answer);
+        if (layout) break;
+        dialogs_.show_message(MessageKind::error, "エラー",
+                              "明細の読み方を読み取れませんでした: " + *answer);
+        initial = *answer;
+    }
+    if (replace_current) {
+        // The statement read before goes only once the layout is known to read the file.
+        Result<StatementImport> trial = app_.read_statement(file_path, layout);
+        if (!trial) {
+            dialogs_.report(trial.outcome);
+            return;
+        }
+        app_.delete_current_dataset();
+    }
+    if (import_file(file_path, layout) == Imported::not_stored) return;
+    dialogs_.report(remember_layout(app_.state(), file_path, *layout));
+
+    // A heading the shop keywords do not know is offered to them, so the rows classify.
+    const auto* dataset = app_.state().current_dataset
+                              ? app_.state().datasets.find(*app_.state().current_dataset)
+                              : nullptr;
+    if (!dataset || layout->no_heading) return;
+    for (std::size_t i = 0; i < layout->roles.size() && i < dataset->headers.size(); ++i) {
+        const std::string& heading = dataset->headers[i];
+        if (layout->roles[i] != datasets::ROLE_SHOP || heading.empty() ||
+            is_shop_keyword_heading(app_.state(), heading))
+            continue;
+        if (dialogs_.ask_yes_no(
+                "確認", "「" + heading + "」を店名キーワード(shop_keywords.txt)に追加しますか？"))
+            dialogs_.report(add_shop_keyword(app_, heading));
+        break;
+    }
 }
 
 void Commands::on_dataset_change() {

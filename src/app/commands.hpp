@@ -26,7 +26,16 @@ public:
 
     void import_csv();
     /// Imports one file, asking the duplicate question when its content is stored already.
+    /// When no heading holds a shop keyword, offers to read it again laid out as the
+    /// user says.
     void load_csv_file(const std::filesystem::path& file_path);
+    /// "CSVファイルを指定してインポート…": a file, then how it is laid out.
+    void import_csv_with_layout();
+    /// "列を指定して読み込む…": asks how `file_path` is laid out (starting from how the
+    /// import reads it), imports it so, remembers the layout for its company, and
+    /// offers to add the shop column's heading to the shop keywords. With
+    /// `replace_current`, the current dataset (the same file read before) goes first.
+    void load_csv_file_with_layout(const std::filesystem::path& file_path, bool replace_current);
     /// Handler of a selection in the selector: shows the selector's text.
     void on_dataset_change();
     void open_project();
@@ -94,6 +103,10 @@ public:
     void set_account_for_row(int row);
 
 private:
+    enum class Imported { not_stored, stored, stored_without_shop_column };
+    Imported import_file(const std::filesystem::path& file_path,
+                         const std::optional<datasets::StatementLayout>& layout);
+
     /// The rule dialog for `shop`, then the append when approved.
     void set_account_for_shop(TriageSession& session, const std::string& shop);
     void report_all(const std::vector<Message>& messages);

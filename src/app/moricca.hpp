@@ -27,6 +27,7 @@
 #include "app/view.hpp"
 #include "datasets/arrange.hpp"
 #include "datasets/dataset.hpp"
+#include "datasets/heading.hpp"
 #include "datasets/statement_reader.hpp"
 #include "export/totals.hpp"
 #include "rules/rule_set.hpp"
@@ -92,6 +93,14 @@ struct StatementImport {
     datasets::Statement statement;
     /// The stored dataset with the same content hash, if any.
     std::optional<std::string> duplicate_of;
+    /// What the status line adds after the import (lines skipped, a layout applied …).
+    std::vector<std::string> notes;
+    /// Some heading holds a shop keyword.
+    bool shop_column_found = true;
+    /// The layout the statement was read with (given or remembered), if any.
+    std::optional<datasets::StatementLayout> layout;
+    /// `layout` is the one remembered for the statement's company.
+    bool layout_remembered = false;
 };
 
 /// The three CSV exports.
@@ -150,8 +159,17 @@ public:
     Outcome load_totalling_keywords();
 
     // --- datasets --------------------------------------------------------------
-    /// Reads and decodes a statement file and looks for a stored duplicate.
-    Result<StatementImport> read_statement(const std::filesystem::path& file_path);
+    /// Reads and decodes a statement file and looks for a stored duplicate. The heading
+    /// is looked for among the first lines unless `layout` says where it is (or that
+    /// there is none).
+    Result<StatementImport> read_statement(
+        const std::filesystem::path& file_path,
+        const std::optional<datasets::StatementLayout>& layout = std::nullopt);
+    /// The note of an import whose heading names several payment columns, all summed
+    /// (none when the roles of `layout` say which columns hold amounts).
+    std::optional<std::string> summed_payment_columns_note(
+        const std::vector<std::string>& headers,
+        const std::optional<datasets::StatementLayout>& layout) const;
     /// Stores a statement read by read_statement. A duplicate is stored only when
     /// `add_duplicate` is true; otherwise the status line says it was skipped.
     Outcome add_statement(StatementImport statement, bool add_duplicate);

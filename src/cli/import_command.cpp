@@ -5,6 +5,7 @@
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/input.hpp"
+#include "cli/layout_options.hpp"
 #include "datasets/project_file.hpp"
 #include "text/clock.hpp"
 
@@ -12,8 +13,12 @@ namespace moricca::cli {
 
 int run_import(const Invocation& call) {
     std::string error;
-    auto arguments = parse_arguments(call.args, {"--duplicates", "-o"}, {}, error);
+    std::set<std::string_view> values = {"--duplicates", "-o"};
+    values.insert(LAYOUT_VALUE_OPTIONS.begin(), LAYOUT_VALUE_OPTIONS.end());
+    auto arguments = parse_arguments(call.args, values, LAYOUT_FLAG_OPTIONS, error);
     if (!arguments) return usage_error("import: " + error);
+    std::optional<datasets::StatementLayout> layout;
+    if (!layout_from_arguments(*arguments, layout, error)) return usage_error("import: " + error);
     if (arguments->positional.empty()) return usage_error("import: no file given");
     std::string duplicates = arguments->value("--duplicates").value_or("skip");
     if (duplicates != "skip" && duplicates != "add")
@@ -26,7 +31,7 @@ int run_import(const Invocation& call) {
     bool failed = false;
     for (const auto& file : arguments->positional) {
         // A failure prints its box's text; otherwise the status line tells.
-        if (report(import_statement(app, file, duplicates == "add")))
+        if (report(import_statement(app, file, duplicates == "add", layout)))
             std::cerr << app.status().text << std::endl;
         else
             failed = true;

@@ -32,17 +32,20 @@ bool report(const app::Outcome& outcome);
 /// True for a project file name (".moricca" or ".json", in any case).
 bool is_project_file(const std::filesystem::path& input);
 
-/// Imports one statement file as the window does; a duplicate is added only when
-/// `add_duplicates` is true.
+/// Imports one statement file as the window does, laid out as `layout` says when given;
+/// a duplicate is added only when `add_duplicates` is true. A statement without a shop
+/// column is imported with a warning on standard error.
 app::Outcome import_statement(app::Moricca& app, const std::filesystem::path& file,
-                              bool add_duplicates);
+                              bool add_duplicates,
+                              const std::optional<datasets::StatementLayout>& layout = {});
 
 /// Loads `input` into the session: a project file replaces the store and shows its
 /// first dataset, as opening it in the window does; anything else is imported as a
 /// statement CSV. Then `dataset`, when given, is shown as a choice in the selector
 /// shows it. Returns false after writing the reason on standard error.
 bool load_input(Session& session, const std::filesystem::path& input,
-                const std::optional<std::string>& dataset);
+                const std::optional<std::string>& dataset,
+                const std::optional<datasets::StatementLayout>& layout = {});
 
 /// A subcommand's arguments with its one INPUT loaded into a session.
 struct LoadedInput {
@@ -52,11 +55,12 @@ struct LoadedInput {
 };
 
 /// The preamble of a subcommand over one INPUT: parses `--dataset` and the given
-/// options, starts a session and loads INPUT. On failure returns nullopt with
+/// options (the layout options among them when `layout_options`), starts a session
+/// and loads INPUT. On failure returns nullopt with
 /// `status` set to the exit status (a usage error or a failed input).
 std::optional<LoadedInput> load_command_input(std::string_view command, const Invocation& call,
                                               std::set<std::string_view> value_options,
-                                              const std::set<std::string_view>& flag_options,
-                                              int& status);
+                                              std::set<std::string_view> flag_options, int& status,
+                                              bool layout_options = false);
 
 }  // namespace moricca::cli

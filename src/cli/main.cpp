@@ -14,8 +14,11 @@ namespace moricca::cli {
 int usage_error(const std::string& message) {
     std::cerr
         << "moricca-cli: " << message << "\n"
-        << "usage: moricca-cli import FILE... [--dir DIR] [--duplicates skip|add] [-o PROJECT]\n"
-        << "       moricca-cli show INPUT [--dataset NAME] [--sort INDEX [--desc]] [--dir DIR]\n"
+        << "usage: moricca-cli import FILE... [--dir DIR] [--duplicates skip|add] [-o PROJECT]"
+           " [LAYOUT]\n"
+        << "       moricca-cli show INPUT [--dataset NAME] [--sort INDEX [--desc]] [LAYOUT]"
+           " [--dir DIR]\n"
+        << "       moricca-cli inspect FILE [LAYOUT] [--dir DIR]\n"
         << "       moricca-cli rules [--dir DIR]\n"
         << "       moricca-cli prompt INPUT [--dataset NAME] [--dir DIR]\n"
         << "       moricca-cli ai INPUT --model MODEL|local [--base-url URL] [--batch-size N]\n"
@@ -32,7 +35,9 @@ int usage_error(const std::string& message) {
            "skip|ACCOUNT]\n"
         << "                      [--year YYYY] [--allow-skipped] [--split] [-o OUT] [--dir DIR]\n"
         << "       moricca-cli suggest INPUT [--dataset NAME] [--dir DIR]\n"
-        << "       moricca-cli learn --account NAME FRAGMENT... [--force] [--dir DIR]" << std::endl;
+        << "       moricca-cli learn --account NAME FRAGMENT... [--force] [--dir DIR]\n"
+        << "LAYOUT: [--heading-line N] [--no-heading --columns ROLE,...] [--encoding NAME]\n"
+        << "        [--separator tab|comma] [--trailing-lines N]" << std::endl;
     return EXIT_USAGE;
 }
 
@@ -41,10 +46,10 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
     using namespace moricca::cli;
     const std::map<std::string, int (*)(const Invocation&)> commands = {
-        {"import", run_import}, {"show", run_show},     {"rules", run_rules},
-        {"prompt", run_prompt}, {"ai", run_ai},         {"merge", run_merge},
-        {"tidy", run_tidy},     {"export", run_export}, {"suggest", run_suggest},
-        {"learn", run_learn}};
+        {"import", run_import}, {"show", run_show},      {"rules", run_rules},
+        {"prompt", run_prompt}, {"ai", run_ai},          {"merge", run_merge},
+        {"tidy", run_tidy},     {"export", run_export},  {"suggest", run_suggest},
+        {"learn", run_learn},   {"inspect", run_inspect}};
     if (argc < 2) return usage_error("no command given");
     auto command = commands.find(argv[1]);
     if (command == commands.end()) return usage_error(std::string("unknown command: ") + argv[1]);

@@ -1,11 +1,12 @@
-// moricca-cli show INPUT [--dataset NAME] [--sort INDEX [--desc]]: the sheet as the
-// window shows it, as CSV, sorted first as one or two clicks on a heading sort it.
+// moricca-cli show INPUT [--dataset NAME] [--sort INDEX [--desc]] [layout options]: the sheet as
+// the window shows it, as CSV, sorted first as one or two clicks on a heading sort it.
 #include <charconv>
 #include <iostream>
 
 #include "cli/arguments.hpp"
 #include "cli/commands.hpp"
 #include "cli/input.hpp"
+#include "cli/layout_options.hpp"
 #include "cli/sheet_output.hpp"
 
 namespace moricca::cli {
@@ -24,7 +25,11 @@ std::optional<int> column_index(const std::string& text) {
 int run_show(const Invocation& call) {
     // The sort options are checked before the input is loaded, so a usage error comes first.
     std::string error;
-    auto parsed = parse_arguments(call.args, {"--dataset", "--sort"}, {"--desc"}, error);
+    std::set<std::string_view> values = {"--dataset", "--sort"};
+    std::set<std::string_view> flags = {"--desc"};
+    values.insert(LAYOUT_VALUE_OPTIONS.begin(), LAYOUT_VALUE_OPTIONS.end());
+    flags.insert(LAYOUT_FLAG_OPTIONS.begin(), LAYOUT_FLAG_OPTIONS.end());
+    auto parsed = parse_arguments(call.args, values, flags, error);
     std::optional<int> sort_index;
     if (parsed) {
         std::optional<std::string> sort = parsed->value("--sort");
@@ -35,7 +40,7 @@ int run_show(const Invocation& call) {
 
     int status = EXIT_OK;
     std::optional<LoadedInput> input =
-        load_command_input("show", call, {"--sort"}, {"--desc"}, status);
+        load_command_input("show", call, {"--sort"}, {"--desc"}, status, true);
     if (!input) return status;
     app::Moricca& app = input->app();
     if (sort_index) {

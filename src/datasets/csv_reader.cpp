@@ -112,16 +112,19 @@ struct FedText {
     }
 };
 
-// End of the unquoted text that starts at `pos`: the next comma, LF or the end.
-std::size_t plain_end(const char* text, std::size_t pos, std::size_t size) {
+// End of the unquoted text that starts at `pos`: the next separator, LF or the end.
+// `separators` is the separator in every byte.
+std::size_t plain_end(const char* text, std::size_t pos, std::size_t size,
+                      std::uint64_t separators) {
     while (pos + 8 <= size) {
         std::uint64_t word;
         std::memcpy(&word, text + pos, 8);
-        std::uint64_t hits = equal_bytes(word, LF8) | equal_bytes(word, COMMA8);
+        std::uint64_t hits = equal_bytes(word, LF8) | equal_bytes(word, separators);
         if (hits) return pos + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
         pos += 8;
     }
-    while (pos < size && text[pos] != ',' && text[pos] != '\n') ++pos;
+    const char separator = static_cast<char>(separators & 0xFF);
+    while (pos < size && text[pos] != separator && text[pos] != '\n') ++pos;
     return pos;
 }
 
@@ -138,7 +141,8 @@ void check_length(const char* text, std::size_t start, std::size_t length) {
 // made over `b`.
 template <class Source>
 void read_rows(char* b, std::size_t size, Source& source, Table& table, const RowFilter& keep,
-               std::vector<std::string>* header) {
+               std::vector<std::string>* header, char separator = ',') {
+    const std::uint64_t separators = 0x0101010101010101ULL * static_cast<unsigned char>(separator);
     auto at_end = [&](std::size_t pos) { return pos >= size && !source.more(size); };
 
     // The first row goes to `header` instead, when it is asked for.
@@ -155,8 +159,8 @@ void read_rows(char* b, std::size_t size, Source& source, Table& table, const Ro
             line = size;
             if (at_end(line)) break;
         }
-        header->reserve(
-            std::min(static_cast<std::size_t>(std::count(b, b + line, ',')) + 1, MAX_ROW_CELLS));
+        header->reserve(std::min(static_cast<std::size_t>(std::count(b, b + line, separator)) + 1,
+                                 MAX_ROW_CELLS));
         advise_huge_pages(header->data(), header->capacity() * sizeof(std::string));
     }
     std::size_t row_cells = 0;
@@ -170,7 +174,7 @@ void read_rows(char* b, std::size_t size, Source& source, Table& table, const Ro
     };
     auto plain_cell_end = [&](std::size_t pos) {
         for (;;) {
-            pos = plain_end(b, pos, size);
+            pos = plain_end(b, pos, size, separators);
             if (pos < size || at_end(pos)) return pos;
         }
     };
@@ -216,7 +220,7 @@ void read_rows(char* b, std::size_t size, Source& source, Table& table, const Ro
                     pos = plain_cell_end(pos);
                     add_cell(start, pos - start);
                 }
-                if (!at_end(pos) && b[pos] == ',') {
+                if (!at_end(pos) && b[pos] == separator) {
                     ++pos;
                     continue;
                 }
@@ -236,14 +240,23 @@ void read_rows(char* b, std::size_t size, Source& source, Table& table, const Ro
 
 }  // namespace
 
-Table read_csv(std::string text, const RowFilter& keep, std::vector<std::string>* header) {
+Table read_csv(std::string text, const RowFilter& keep, std::vector<std::string>* header,
+               char separator) {
     const std::size_t size = text.size();
-    CsvBounds bounds = count_separators<false>(text.data(), size);
+    CsvBounds bounds;
+    if (separator == ',') {
+        bounds = count_separators<false>(text.data(), size);
+    } else {
+        const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        bounds = {
+            lines + 1,
+            lines + 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), separator))};
+    }
     Table table;
     table.adopt_arena(std::move(text));
     table.reserve(bounds.rows, bounds.cells);
     WholeText whole;
-    read_rows(table.arena_data(), size, whole, table, keep, header);
+    read_rows(table.arena_data(), size, whole, table, keep, header, separator);
     return table;
 }
 

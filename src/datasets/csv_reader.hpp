@@ -1,5 +1,6 @@
 #pragma once
-// The CSV reader of statement import. Cells are separated by commas and rows by LF.
+// The CSV reader of statement import. Cells are separated by commas (or by tabs, when
+// asked) and rows by LF.
 // A cell that starts with a double quote may hold commas and line breaks, and "" in
 // it stands for one quote; a quote anywhere else is an ordinary character; text after
 // a closing quote is appended to the cell; a quoted cell still open at the end of the
@@ -59,10 +60,11 @@ using RowFilter = std::function<bool(std::size_t index, const CellViews& cells)>
 /// which is reserved once and never copied.
 /// Every row is kept when `keep` is empty. With `header`, the first row goes there
 /// instead of the table and `keep` never sees it (index 0 is then never passed).
+/// `separator` (a comma unless given, or a tab) separates the cells.
 /// Throws CsvError for a cell longer than MAX_CELL_CHARS or a line of more than
 /// MAX_ROW_CELLS cells.
 Table read_csv(std::string text, const RowFilter& keep = {},
-               std::vector<std::string>* header = nullptr);
+               std::vector<std::string>* header = nullptr, char separator = ',');
 
 class TextFeed;
 

@@ -4,6 +4,21 @@
 
 namespace moricca::datasets {
 
+std::string preamble_text(const Dataset& dataset) {
+    if (!dataset.extra.is_object()) return {};
+    auto found = dataset.extra.find("preamble");
+    if (found == dataset.extra.end() || !found->is_array()) return {};
+    std::string text;
+    for (const auto& row : *found) {
+        if (!row.is_array()) continue;
+        std::string line;
+        for (const auto& cell : row)
+            if (cell.is_string()) line += (line.empty() ? "" : ",") + cell.get<std::string>();
+        text += (text.empty() ? "" : "\n") + line;
+    }
+    return text;
+}
+
 const Dataset* Store::find(std::string_view name) const {
     auto it = positions_.find(name);
     return it == positions_.end() ? nullptr : entries_[it->second].second.get();

@@ -29,6 +29,11 @@ struct Dataset {
     nlohmann::ordered_json extra = nlohmann::ordered_json::object();
 };
 
+/// The lines a statement had above its heading (the record's "preamble" member, an
+/// array of rows of texts), one line per row with its cells separated by commas; empty
+/// when the record has none. Values of other shapes are skipped.
+std::string preamble_text(const Dataset& dataset);
+
 /// Ordered map from dataset name to record, in insertion order. Storing under a
 /// name that is present keeps its place. Records are shared so that a view drawing
 /// one keeps it alive while the store changes.

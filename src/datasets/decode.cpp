@@ -29,8 +29,24 @@ std::string_view encoding_name(Encoding encoding) {
             return "euc-jp";
         case Encoding::iso2022_jp:
             return "iso-2022-jp";
+        case Encoding::utf16_le:
+            return "utf-16-le";
+        case Encoding::utf16_be:
+            return "utf-16-be";
     }
     return "";
+}
+
+std::optional<Encoding> encoding_of_name(std::string_view name) {
+    for (Encoding encoding : ALL_ENCODINGS)
+        if (encoding_name(encoding) == name) return encoding;
+    return std::nullopt;
+}
+
+std::optional<Encoding> utf16_by_byte_order_mark(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) return Encoding::utf16_le;
+    if (bytes.starts_with("\xFE\xFF")) return Encoding::utf16_be;
+    return std::nullopt;
 }
 
 namespace {
@@ -218,6 +234,14 @@ std::optional<std::string> decode_consuming(std::string& bytes, Encoding encodin
             break;
         case Encoding::iso2022_jp:
             decoded = decode_with_iconv(bytes, "ISO-2022-JP", Fixup::refuse_escape, out);
+            break;
+        case Encoding::utf16_le:
+        case Encoding::utf16_be:
+            // Without its byte-order mark, a UTF-16 text is not told from other bytes.
+            decoded = utf16_by_byte_order_mark(bytes) == encoding &&
+                      decode_with_iconv(std::string_view(bytes).substr(2),
+                                        encoding == Encoding::utf16_le ? "UTF-16LE" : "UTF-16BE",
+                                        Fixup::none, out);
             break;
         default:
             break;

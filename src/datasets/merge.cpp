@@ -261,7 +261,7 @@ std::vector<OverviewLine> overview_lines(const Store& store) {
     for (const auto& [name, record] : store) {
         if (name.starts_with('_')) continue;
         lines.push_back({name, record->data.row_count(), record->headers.size(),
-                         created_display(record->created)});
+                         created_display(record->created), preamble_text(*record)});
     }
     std::sort(lines.begin(), lines.end(),
               [](const OverviewLine& a, const OverviewLine& b) { return a.name < b.name; });

@@ -54,7 +54,8 @@ struct OverviewLine {
     std::string name;
     std::size_t rows = 0;
     std::size_t columns = 0;
-    std::string created;  ///< as shown, see created_display
+    std::string created;   ///< as shown, see created_display
+    std::string preamble;  ///< the lines above the statement's heading (preamble_text)
 
     bool operator==(const OverviewLine&) const = default;
 };

@@ -138,9 +138,11 @@ std::optional<Statement> read_fed(Encoding encoding, std::size_t max_text, CsvBo
             try {
                 statement.data = read_csv_fed(
                     text, decoding.feed(), bounds,
-                    [&](std::size_t, const CellViews& cells) {
+                    [&](std::size_t index, const CellViews& cells) {
                         if (!has_content(cells)) return false;
                         hasher.add_row(cells);
+                        if (statement.row_lines.size() < HEADING_SEARCH_LINES)
+                            statement.row_lines.push_back(index);
                         return true;
                     },
                     &statement.headers);
@@ -247,6 +249,28 @@ std::optional<Statement> try_file_fed(const std::filesystem::path& path, std::si
     return std::nullopt;
 }
 
+// A decoded text read as a statement.
+Statement read_decoded(std::string decoded, Encoding encoding, char separator) {
+    Statement statement;
+    statement.encoding = encoding;
+    statement.separator = separator;
+    ContentHasher hasher(decoded.size() >= DIGEST_BESIDE_BYTES ? ContentHasher::Digest::beside
+                                                               : ContentHasher::Digest::here);
+    // A text that is not empty has a first row, the header.
+    statement.data = read_csv(
+        std::move(decoded),
+        [&](std::size_t index, const CellViews& cells) {
+            if (!has_content(cells)) return false;
+            hasher.add_row(cells);
+            if (statement.row_lines.size() < HEADING_SEARCH_LINES)
+                statement.row_lines.push_back(index);
+            return true;
+        },
+        &statement.headers, separator);
+    statement.hash = hasher.finish(statement.headers);
+    return statement;
+}
+
 // The tries of read_statement. With `read_again`, a try may give the pages of bytes
 // behind it back as it decodes, and the bytes are read again after one that fails.
 std::optional<Statement> try_encodings(std::string bytes,
@@ -278,32 +302,48 @@ std::optional<Statement> try_encodings(std::string bytes,
             continue;
         }
         if (decoded->empty()) continue;
+        return read_decoded(std::move(*decoded), encoding, ',');
+    }
+    // Only once every encoding above has failed, so that no file they read changes.
+    if (bytes.empty() && read_again) bytes = read_again();
+    if (auto utf16 = utf16_by_byte_order_mark(bytes))
+        if (auto decoded = decode_consuming(bytes, *utf16); decoded && !decoded->empty())
+            return read_decoded(std::move(*decoded), *utf16, suggested_separator(*decoded));
+    return std::nullopt;
+}
 
-        Statement statement;
-        statement.encoding = encoding;
-        ContentHasher hasher(decoded->size() >= DIGEST_BESIDE_BYTES ? ContentHasher::Digest::beside
-                                                                    : ContentHasher::Digest::here);
-        // A text that is not empty has a first row, the header.
-        statement.data = read_csv(
-            std::move(*decoded),
-            [&](std::size_t, const CellViews& cells) {
-                if (!has_content(cells)) return false;
-                hasher.add_row(cells);
-                return true;
-            },
-            &statement.headers);
-        statement.hash = hasher.finish(statement.headers);
-        return statement;
+// The tries of read_statement with choices made: each encoding chosen (or, without a
+// choice, every encoding) in turn, with the separator chosen or suggested.
+std::optional<Statement> try_chosen(const std::string& bytes, const ReadChoices& choices) {
+    for (Encoding encoding : ALL_ENCODINGS) {
+        if (choices.encoding && encoding != *choices.encoding) continue;
+        std::string copy = bytes;
+        std::optional<std::string> decoded = decode_consuming(copy, encoding);
+        if (!decoded || decoded->empty()) continue;
+        const bool utf16 = encoding == Encoding::utf16_le || encoding == Encoding::utf16_be;
+        const char separator =
+            choices.separator.value_or(utf16 ? suggested_separator(*decoded) : ',');
+        return read_decoded(std::move(*decoded), encoding, separator);
     }
     return std::nullopt;
 }
 }  // namespace
 
-std::optional<Statement> read_statement(std::string bytes) {
+char suggested_separator(std::string_view text) {
+    std::string_view first = text.substr(0, text.find('\n'));
+    auto tabs = std::count(first.begin(), first.end(), '\t');
+    auto commas = std::count(first.begin(), first.end(), ',');
+    return tabs > commas ? '\t' : ',';
+}
+
+std::optional<Statement> read_statement(std::string bytes, const ReadChoices& choices) {
+    if (!choices.empty()) return try_chosen(bytes, choices);
     return try_encodings(std::move(bytes), {});
 }
 
-std::optional<Statement> read_statement_file(const std::filesystem::path& path) {
+std::optional<Statement> read_statement_file(const std::filesystem::path& path,
+                                             const ReadChoices& choices) {
+    if (!choices.empty()) return try_chosen(read_statement_bytes(path), choices);
     // The file's bytes and their decoded text are never held in full at once.
     std::size_t next_try = 0;
     if (std::thread::hardware_concurrency() != 1)

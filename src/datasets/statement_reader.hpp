@@ -12,21 +12,52 @@
 
 namespace moricca::datasets {
 
+/// How many lines at the start of a statement are looked at for its heading.
+inline constexpr std::size_t HEADING_SEARCH_LINES = 30;
+
 struct Statement {
     std::vector<std::string> headers;
     /// Rows after the first, without those whose cells are all blank.
     Table data;
     Encoding encoding = Encoding::utf8_sig;
+    /// The cell separator: ',' or '\t'.
+    char separator = ',';
     std::string hash;
+    /// The file line (from 0, counted as the reader counts rows) of each of the first
+    /// HEADING_SEARCH_LINES rows of `data`.
+    std::vector<std::size_t> row_lines;
+    /// Lines above the heading and lines at the end that are not rows, as read (blank
+    /// lines left out). Empty unless a heading below the first line, or a layout, says so.
+    std::vector<std::vector<std::string>> preamble;
+    std::vector<std::vector<std::string>> trailer;
+    /// How many file lines stand above the heading (or above the first row).
+    std::size_t skipped_lines = 0;
 };
 
-/// Tries IMPORT_ENCODINGS in order; the first that decodes the whole text and yields
-/// at least one row wins. nullopt when none does (an empty file included). Throws
-/// CsvError when the winning text breaks a reader limit.
-std::optional<Statement> read_statement(std::string bytes);
+/// What a reader is told instead of finding it out; empty members are found out.
+struct ReadChoices {
+    /// Only this encoding is tried.
+    std::optional<Encoding> encoding;
+    /// ',' or '\t'.
+    std::optional<char> separator;
+
+    bool empty() const { return !encoding && !separator; }
+};
+
+/// Tries IMPORT_ENCODINGS in order, then UTF-16 when the bytes start with its
+/// byte-order mark; the first that decodes the whole text and yields at least one row
+/// wins. nullopt when none does (an empty file included). Throws CsvError when the
+/// winning text breaks a reader limit. Cells are separated by commas, but by tabs in a
+/// UTF-16 text whose first line has more tabs than commas.
+std::optional<Statement> read_statement(std::string bytes, const ReadChoices& choices = {});
 
 /// read_statement over a file's bytes (read_statement_bytes).
-std::optional<Statement> read_statement_file(const std::filesystem::path& path);
+std::optional<Statement> read_statement_file(const std::filesystem::path& path,
+                                             const ReadChoices& choices = {});
+
+/// The separator a text's first line suggests: a tab when it holds more tabs than
+/// commas, else a comma.
+char suggested_separator(std::string_view text);
 
 /// A statement file's bytes, in memory backed by huge pages where possible. Throws
 /// text::FileError when it cannot be read or is not a regular file (a pipe or a

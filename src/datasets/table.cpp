@@ -1,5 +1,6 @@
 #include "datasets/table.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -94,6 +95,21 @@ void Table::reorder_rows(std::span<const std::size_t> order) {
     offsets_ = std::move(offsets);
     lengths_ = std::move(lengths);
     row_starts_ = std::move(starts);
+}
+
+void Table::drop_rows(std::size_t front, std::size_t back) {
+    front = std::min(front, row_count());
+    back = std::min(back, row_count() - front);
+    const std::size_t last = row_starts_[row_count() - back];
+    row_starts_.resize(row_starts_.size() - back);
+    offsets_.resize(last);
+    lengths_.resize(last);
+    const RowStart first = row_starts_[front];
+    offsets_.erase(offsets_.begin(), offsets_.begin() + first);
+    lengths_.erase(lengths_.begin(), lengths_.begin() + first);
+    row_starts_.erase(row_starts_.begin(),
+                      row_starts_.begin() + static_cast<std::ptrdiff_t>(front));
+    for (RowStart& start : row_starts_) start -= first;
 }
 
 void Table::adopt_arena(std::string arena) {

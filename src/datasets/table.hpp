@@ -45,6 +45,9 @@ public:
     void set_cell(std::size_t row, std::size_t column, std::string_view text);
     /// Puts the rows in the order of `order` (a permutation of row positions).
     void reorder_rows(std::span<const std::size_t> order);
+    /// Drops the first `front` and the last `back` rows (at most all of them); the
+    /// arena keeps their text.
+    void drop_rows(std::size_t front, std::size_t back);
 
     /// Appends a row whose cells are already in the arena (see `adopt_arena`).
     struct Cell {

@@ -140,6 +140,7 @@ TEST_F(Import, LineBreakOnlyFileIsAnEmptyDataset) {
 }
 
 TEST_F(Import, NameDropsOnlyTheLastExtension) {
+    h.dialogs.yes_no_answers = {false, false};  // no shop column: read as they are
     h.commands.load_csv_file(dir.write("a.b.txt", "x\n1\n"));
     h.commands.load_csv_file(dir.write(".csv", "y\n1\n"));
     EXPECT_EQ(h.app.state().datasets.names(), (std::vector<std::string>{"a.b", ".csv"}));
@@ -149,6 +150,7 @@ TEST_F(Import, ImportKeepsTheSortColumn) {
     h.commands.load_csv_file(dir.write("a.csv", STATEMENT));
     moricca::testing::AppAccess::state(h.app).sort_column_index = 2;
     moricca::testing::AppAccess::state(h.app).sort_order = "desc";
+    h.dialogs.yes_no_answers = {false};  // no shop column: read as it is
     h.commands.load_csv_file(dir.write("b.csv", "x,y\n1,2\n"));
     EXPECT_EQ(h.app.state().sort_column_index, 2);
     EXPECT_EQ(h.app.state().sort_order, "desc");
@@ -157,6 +159,7 @@ TEST_F(Import, ImportKeepsTheSortColumn) {
 
 TEST_F(Import, ChoosingADatasetResetsTheSortColumnAndNamesIt) {
     h.commands.load_csv_file(dir.write("a.csv", STATEMENT));
+    h.dialogs.yes_no_answers = {false};  // no shop column: read as it is
     h.commands.load_csv_file(dir.write("b.csv", "x,y\n1,2\n"));
     moricca::testing::AppAccess::state(h.app).sort_column_index = 1;
     moricca::testing::AppAccess::state(h.app).sort_order = "desc";
@@ -223,12 +226,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"below a file", [](const TempDir& d) { return d.write("f.csv", "x") / "g.csv"; },
                  READ_FAILED, "パスの途中にフォルダーではないものがあります"},
         BadInput{"zero bytes", [](const TempDir& d) { return d.write("zero.csv", ""); },
-                 DECODE_FAILED, ""},
-        BadInput{"UTF-16",
+                 DECODE_FAILED, ": zero.csv"},
+        // A byte-order mark, then half a character at the end.
+        BadInput{"broken UTF-16",
                  [](const TempDir& d) {
-                     return d.write("u16.csv", "\xFF\xFE" + encode("日付,金額\n", "UTF-16LE"));
+                     return d.write("u16.csv",
+                                    "\xFF\xFE" + encode("日付,金額\n", "UTF-16LE") + "A");
                  },
-                 DECODE_FAILED, ""},
+                 DECODE_FAILED, ": u16.csv"},
         BadInput{"binary junk",
                  [](const TempDir& d) {
                      // CP932 defines every single byte here; the lead byte 85
@@ -236,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return d.write("junk.csv",
                                     std::string("\x89PNG\r\n\x1A\n\xFF\xD8\xFF\x85", 12));
                  },
-                 DECODE_FAILED, ""},
+                 DECODE_FAILED, ": junk.csv"},
         BadInput{"a 50 MB cell",
                  [](const TempDir& d) {
                      return d.write("big.csv", "a\n" + std::string(50'000'000, 'x'));

@@ -57,9 +57,9 @@ TEST_F(MergeFixture, OverviewListsTheDatasetsByNameWithoutViews) {
     h.commands.show_all_datasets();
     ASSERT_EQ(h.dialogs.overviews_shown, 1);
     EXPECT_EQ(h.dialogs.overview_lines, (std::vector<OverviewLine>{
-                                            {"B", 0, 0, ""},
-                                            {"a", 1, 1, "2024/05/01"},
-                                            {"b", 2, 2, "2024-05-01 00:00:00"},
+                                            {"B", 0, 0, "", ""},
+                                            {"a", 1, 1, "2024/05/01", ""},
+                                            {"b", 2, 2, "2024-05-01 00:00:00", ""},
                                         }));
 }
 

@@ -263,6 +263,10 @@ public:
                 return "EUC-JP";
             case Encoding::iso2022_jp:
                 return "ISO-2022-JP";
+            case Encoding::utf16_le:
+                return "UTF-16LE";
+            case Encoding::utf16_be:
+                return "UTF-16BE";
         }
         return "";
     }

@@ -131,9 +131,9 @@ TEST(Overview, ListsNamesWithoutUnderscoreByCodePoint) {
     store.put("A", table({"x"}, {{"1"}}, "2024-05-01T12:34:56.789012"));
     store.put("_hidden", table({"x"}, {}));
     const std::vector<OverviewLine> expected{
-        {"A", 1, 1, "2024-05-01 12:34:56"},
-        {"a", 0, 0, "2024/05/01"},
-        {"b", 2, 3, "2024-05-01 00:00:00"},
+        {"A", 1, 1, "2024-05-01 12:34:56", ""},
+        {"a", 0, 0, "2024/05/01", ""},
+        {"b", 2, 3, "2024-05-01 00:00:00", ""},
     };
     EXPECT_EQ(overview_lines(store), expected);
 }

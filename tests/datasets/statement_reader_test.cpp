@@ -163,9 +163,58 @@ TEST(StatementReader, ALoneBomIsReadAsPlainUtf8) {
     EXPECT_EQ(statement->headers, (std::vector<std::string>{"\uFEFF"}));
 }
 
-TEST(StatementReader, Utf16WithBomIsNoEncoding) {
-    std::string utf16 = encode("日付,金額\n1,2\n", "UTF-16LE");
-    EXPECT_FALSE(read_statement("\xFF\xFE" + utf16));
+// What a spreadsheet saves as Unicode text: UTF-16 with a byte-order mark, tabs.
+TEST(StatementReader, Utf16WithABomIsReadAfterEveryOtherEncoding) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* encoding;  // nullptr: not readable
+        char separator;
+    };
+    const std::string tabs = "日付\t内容\t出金金額(円)\r\n2024/06/01\t東西電力\t1,200\r\n";
+    const std::string commas = "日付,内容,出金金額(円)\n2024/06/01,東西電力,\"1,200\"\n";
+    const std::vector<Case> cases = {
+        {"little-endian, tabs", "\xFF\xFE" + encode(tabs, "UTF-16LE"), "utf-16-le", '\t'},
+        {"big-endian, tabs", "\xFE\xFF" + encode(tabs, "UTF-16BE"), "utf-16-be", '\t'},
+        {"little-endian, commas", "\xFF\xFE" + encode(commas, "UTF-16LE"), "utf-16-le", ','},
+        {"without a byte-order mark", encode(tabs, "UTF-16LE"), nullptr, ','},
+        {"a lone unpaired surrogate", "\xFF\xFE" + encode("a\n", "UTF-16LE") + "\x00\xD8", nullptr,
+         ','},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto statement = read_statement(c.bytes);
+        if (!c.encoding) {
+            // Some bytes without a mark may still read in an earlier encoding; they
+            // never read as UTF-16.
+            if (statement) {
+                EXPECT_EQ(statement->headers.size(), 1u);
+            }
+            continue;
+        }
+        ASSERT_TRUE(statement);
+        EXPECT_EQ(encoding_name(statement->encoding), c.encoding);
+        EXPECT_EQ(statement->separator, c.separator);
+        EXPECT_EQ(statement->headers, (std::vector<std::string>{"日付", "内容", "出金金額(円)"}));
+        EXPECT_EQ(rows_of(statement->data), (Rows{{"2024/06/01", "東西電力", "1,200"}}));
+    }
+}
+
+TEST(StatementReader, ChosenEncodingAndSeparatorAreTheOnlyOnesTried) {
+    const std::string text = "日付\t店名\n2024/06/01\t東西電力\n";
+    auto as_found = read_statement(encode(text, "SHIFT_JIS"));
+    ASSERT_TRUE(as_found);
+    EXPECT_EQ(as_found->headers.size(), 1u);
+
+    moricca::datasets::ReadChoices choices;
+    choices.separator = '\t';
+    auto chosen = read_statement(encode(text, "SHIFT_JIS"), choices);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->headers, (std::vector<std::string>{"日付", "店名"}));
+    EXPECT_EQ(chosen->encoding, Encoding::shift_jis);
+
+    choices.encoding = Encoding::euc_jp;
+    EXPECT_FALSE(read_statement(encode(text, "SHIFT_JIS"), choices));
 }
 
 TEST(StatementReader, NulBytesAreOrdinaryCharacters) {

@@ -100,7 +100,7 @@ TEST(ArrangeDialog, ApplyHandsOverTheChoiceAndCancelDoesNot) {
 }
 
 TEST(OverviewDialog, ColumnsLinesAndSelection) {
-    OverviewDialog dialog({{"a", 12, 3, "2024-05-01 12:34:56"}, {"b", 0, 0, ""}},
+    OverviewDialog dialog({{"a", 12, 3, "2024-05-01 12:34:56", ""}, {"b", 0, 0, "", ""}},
                           [](const Names&) { return false; });
     EXPECT_EQ(dialog.windowTitle().toStdString(), "全データセットの概要");
     EXPECT_EQ(dialog.size(), QSize(650, 450));
@@ -161,7 +161,7 @@ TEST(OverviewDialog, ColumnsLinesAndSelection) {
 TEST(OverviewDialog, MergeClosesOnlyWhenTheActionSaysSo) {
     std::vector<Names> calls;
     bool close = false;
-    OverviewDialog dialog({{"a", 1, 1, ""}, {"b", 1, 1, ""}}, [&](const Names& selected) {
+    OverviewDialog dialog({{"a", 1, 1, "", ""}, {"b", 1, 1, "", ""}}, [&](const Names& selected) {
         calls.push_back(selected);
         return close;
     });

@@ -1,6 +1,9 @@
 // The definition files shipped in examples/ read as intended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "rules/classify.hpp"
 #include "rules/key_file.hpp"
 #include "rules/keywords.hpp"
@@ -79,6 +82,30 @@ TEST(ExampleKeywordFiles, ReadAsDocumented) {
               (std::vector<std::string>{"支払", "支出", "出金", "引出", "引き出し", "利用額"}));
     EXPECT_EQ(totalling.income,
               (std::vector<std::string>{"入金", "収入", "お預り", "預かり", "預入", "預け入れ"}));
+}
+
+// The file beside the program must know at least what the program knows without it:
+// a shipped keyword file starts with the built-in list, in its order.
+TEST(ExampleKeywordFiles, StartWithTheBuiltInKeywordsInOrder) {
+    auto starts_with = [](const std::vector<std::string>& list,
+                          const std::vector<std::string>& builtin) {
+        return list.size() >= builtin.size() &&
+               std::equal(builtin.begin(), builtin.end(), list.begin());
+    };
+    auto totalling =
+        rules::parse_totalling_keywords(text::read_utf8_file(example("totalling.txt")));
+    const std::vector<std::tuple<const char*, std::vector<std::string>, std::vector<std::string>>>
+        files = {
+            {"shop_keywords.txt",
+             rules::parse_shop_keywords(text::read_utf8_file(example("shop_keywords.txt"))),
+             rules::SHOP_KEYWORDS_DEFAULT},
+            {"totalling.txt [支出]", totalling.payment, rules::PAYMENT_KEYWORDS_DEFAULT},
+            {"totalling.txt [収入]", totalling.income, rules::INCOME_KEYWORDS_DEFAULT},
+        };
+    for (const auto& [name, list, builtin] : files)
+        EXPECT_TRUE(starts_with(list, builtin))
+            << name << ": " << rules::format_keyword_list(list) << " does not start with "
+            << rules::format_keyword_list(builtin);
 }
 
 TEST(ExampleKeyFile, HoldsNoKey) {

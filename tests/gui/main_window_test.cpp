@@ -542,6 +542,7 @@ TEST_F(MainWindowTest, JournalEntryAsksTheJournalDialogThenWritesTheFile) {
     ASSERT_EQ(dialogs().journal_setups.size(), 1u);
     EXPECT_EQ(dialogs().journal_setups[0].title, "仕訳データのエクスポート - 明細");
     EXPECT_EQ(testing::slurp(dir / "out.journal"),
+              "account 仮払金  ; type: X\naccount 未払金  ; type: L\n\n"
               "2024-04-01 店\n    仮払金  100 JPY\n    未払金  -100 JPY\n");
     EXPECT_EQ(window->status_label()->text().toStdString(),
               "out.journal に仕訳データをエクスポートしました");

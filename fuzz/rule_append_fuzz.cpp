@@ -1,7 +1,8 @@
 // The rule-file append: a rule file (the input up to its first NUL byte) gets one
 // pair (the shop and the account after it, separated by the next NUL). A pair the
 // file can hold reads back under its account, and the earlier rules keep their
-// patterns in front of anything appended.
+// patterns in front of anything appended; the append's own read-back check must
+// never refuse such a pair.
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ai::pair_problem(shop, account).empty()) return 0;
 
     std::ostringstream console;
-    ai::append_to_rule_file(work_dir(), before, approved, "2026-01-01 00:00", console,
+    ai::append_to_rule_file(work_dir(), approved, "2026-01-01 00:00", console,
                             [](std::string_view, const std::exception&) {});
     rules::RuleSet after = rules::read_rule_file(rule_file);
 
@@ -65,10 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto* now = after.find(name);
         fuzzing::check(now && starts_with(*now, patterns), "earlier rules are unchanged");
     }
-    // The account is read back stripped, the shop as its pieces between ":".
+    // The account and the shop are read back stripped.
     const std::string name(text::strip(account));
-    std::vector<std::string> pieces;
-    rules::split_patterns(shop, pieces);
+    const std::vector<std::string> pieces = {std::string(text::strip(shop))};
     const std::vector<std::string> no_patterns;
     const auto* earlier = before.find(name);
     if (ai::covered_by_patterns(shop, earlier ? *earlier : no_patterns)) return 0;

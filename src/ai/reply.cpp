@@ -107,19 +107,6 @@ bool has_line_break(std::string_view s) {
     return false;
 }
 
-// Whether the shop gives at least one pattern once cut at ":" and stripped.
-bool yields_pattern(std::string_view shop) {
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t colon = shop.find(':', start);
-        std::string_view piece =
-            shop.substr(start, colon == std::string_view::npos ? colon : colon - start);
-        if (!text::strip(piece).empty()) return true;
-        if (colon == std::string_view::npos) return false;
-        start = colon + 1;
-    }
-}
-
 }  // namespace
 
 std::string find_json_text(std::string_view raw) {
@@ -148,7 +135,8 @@ std::string raw_excerpt(std::string_view raw) {
 std::string pair_problem(std::string_view shop, std::string_view account) {
     if (text::is_blank(shop)) return "店名が空です";
     if (has_line_break(shop)) return "店名に改行が含まれています";
-    if (!yields_pattern(shop)) return "店名が「:」と空白だけです";
+    // The reader cuts patterns at every ":": one shop would become several rules.
+    if (shop.find(':') != std::string_view::npos) return "店名に「:」が含まれています";
     // The reader drops every "]" at the end of a block line's last name.
     if (text::strip(shop).ends_with(']')) return "店名の末尾に「]」があります";
     if (text::is_blank(account)) return "科目が空です";

@@ -5,6 +5,8 @@
 
 #include "ai/reply.hpp"
 #include "rules/rule_file.hpp"
+#include "rules/rule_writes.hpp"
+#include "text/file_lock.hpp"
 #include "text/files.hpp"
 #include "text/ordered_map.hpp"
 #include "text/unicode.hpp"
@@ -57,28 +59,30 @@ bool ends_inside_block(std::string_view rule_text) {
     return open;
 }
 
-void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet& current,
-                         const ApprovedMap& approved, std::string_view timestamp,
-                         std::ostream& console, const text::Warn& warn, AppendOrigin origin) {
+ApprovedMap append_to_rule_file(const std::filesystem::path& dir, const ApprovedMap& approved,
+                                std::string_view timestamp, std::ostream& console,
+                                const text::Warn& warn, AppendOrigin origin) {
     const std::filesystem::path rule_path = dir / RULE_FILE_NAME;
-    std::string rule_text;
+    // Held from the read to the rename, so no other writer's change falls between.
+    const text::FileLock lock(rule_path);
+    std::string before;
     std::optional<std::filesystem::path> backup_path;
 
     std::error_code ignored;
     if (!std::filesystem::exists(rule_path, ignored)) {
-        rule_text = std::string(RULE_FILE_TITLE) + "\n";
-        text::write_file_atomic(rule_path, text::to_platform_line_ends(rule_text));
+        before = text::to_platform_line_ends(std::string(RULE_FILE_TITLE) + "\n");
+        text::write_file_atomic(rule_path, before);
     } else {
-        rule_text = rules::read_rule_text(rule_path);
-        std::filesystem::path backup = dir / RULE_BACKUP_NAME;
+        before = rules::read_rule_bytes(rule_path);
         try {
-            text::write_file_atomic(backup, text::to_platform_line_ends(rule_text));
+            std::filesystem::path backup = rules::keep_backup(dir, before);
             backup_path = std::filesystem::absolute(backup, ignored);
             if (backup_path->empty()) backup_path = backup;
         } catch (const std::exception& e) {
             warn("警告: バックアップファイルの作成に失敗: ", e);
         }
     }
+    const rules::RuleSet current = rules::parse_rule_file(text::skip_bom(before));
 
     text::OrderedMap<std::vector<std::string>> groups;
     for (const auto& [shop, account] : approved) {
@@ -93,12 +97,15 @@ void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet&
 
     static const std::vector<std::string> no_patterns;
     text::OrderedMap<std::vector<std::string>> additions;
+    ApprovedMap added;
     for (const auto& [account, shops] : groups) {
-        const std::vector<std::string>* found = current.find(account);
+        const std::vector<std::string>* found = current.find(text::strip(account));
         const std::vector<std::string>& existing = found ? *found : no_patterns;
         for (const auto& shop : shops)
-            if (!covered_by_patterns(shop, existing, origin == AppendOrigin::ai))
+            if (!covered_by_patterns(shop, existing, origin == AppendOrigin::ai)) {
                 additions[account].push_back(shop);
+                added.set(shop, account);
+            }
     }
 
     if (additions.empty()) {
@@ -106,25 +113,32 @@ void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet&
             << "kamoku."
                "txtへの新規追加はありません（既存のルールでカバー済み、または承認されませんでした）"
             << std::endl;
-        return;
+        return added;
     }
 
-    if (!rule_text.empty() && !rule_text.ends_with('\n')) rule_text += '\n';
+    std::string tail;
+    if (!before.empty() && !before.ends_with('\n') && !before.ends_with('\r')) tail += '\n';
     // A block left open at the end of the file would swallow the comment line as a pattern.
-    if (ends_inside_block(rule_text)) rule_text += "]\n";
-    rule_text += "\n" + append_comment_line(origin, timestamp) + "\n";
+    if (ends_inside_block(before)) tail += "]\n";
+    tail += "\n" + append_comment_line(origin, timestamp) + "\n";
+    rules::RuleSet expected = current;
     for (const auto& [account, shops] : additions) {
-        rule_text += "[" + account + "=";
+        tail += "[" + account + "=";
+        std::vector<std::string>& patterns = expected[text::strip(account)];
         for (std::size_t i = 0; i < shops.size(); ++i) {
-            if (i > 0) rule_text += ':';
-            rule_text += shops[i];
+            if (i > 0) tail += ':';
+            tail += shops[i];
+            patterns.emplace_back(text::strip(shops[i]));
         }
-        rule_text += "]\n";
+        tail += "]\n";
     }
-    text::write_file_atomic(rule_path, text::to_platform_line_ends(rule_text));
+    const std::string after = before + rules::with_line_ends(tail, rules::text_style(before));
+    rules::check_read_back(after, expected);
+    text::write_file_atomic(rule_path, after);
 
     console << "✓ kamoku.txtを更新しました（バックアップ: "
             << (backup_path ? backup_path->string() : std::string("なし")) << "）" << std::endl;
+    return added;
 }
 
 }  // namespace moricca::ai

@@ -30,17 +30,21 @@ std::string append_comment_line(AppendOrigin origin, std::string_view timestamp)
 
 /// Appends to `dir`/kamoku.txt one block "[{account}={shops}]" per account of
 /// `approved`, after a comment line stamped `timestamp`, leaving out every shop that
-/// a pattern of the same account in `current` already covers. Writes the backup
-/// kamoku.txt.backup first (a failure there is only a console line) and creates the
-/// rule file with its title line when it is missing. Console lines go to `console`;
-/// a failure it survives goes to `warn`. Manual rules are skipped only when a pattern
-/// of the account lies inside them.
+/// a pattern of the same account already covers. The whole change runs under the
+/// rule file's lock (text::LockTimeout when another program keeps it) and starts from
+/// the file as it is then, so a change another program made meanwhile is kept and
+/// counts for the skip test. Keeps the file's bytes as the newest backup first (a
+/// failure there is only a console line) and creates the rule file with its title
+/// line when it is missing. The existing bytes stay as they are; the new lines take
+/// the file's line ends. Console lines go to `console`; a failure it survives goes to
+/// `warn`. Manual rules are skipped only when a pattern of the account lies inside
+/// them. Returns the pairs appended.
 /// Throws text::FileError when the rule file cannot be read, is not UTF-8 or cannot
-/// be written; the rule file is then unchanged.
-void append_to_rule_file(const std::filesystem::path& dir, const rules::RuleSet& current,
-                         const ApprovedMap& approved, std::string_view timestamp,
-                         std::ostream& console, const text::Warn& warn,
-                         AppendOrigin origin = AppendOrigin::ai);
+/// be written, and rules::ReadBackError when the new text would not read back as the
+/// old rules with the additions; the rule file is then unchanged.
+ApprovedMap append_to_rule_file(const std::filesystem::path& dir, const ApprovedMap& approved,
+                                std::string_view timestamp, std::ostream& console,
+                                const text::Warn& warn, AppendOrigin origin = AppendOrigin::ai);
 
 /// The skip test: true when some pattern, with ASCII spaces and "{" removed, is
 /// non-empty and contains or is contained in the shop name treated the same way.

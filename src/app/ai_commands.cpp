@@ -1,7 +1,9 @@
 // The AI classification request and the review dialog's approve action.
 #include <string>
 
+#include "ai/answer_check.hpp"
 #include "ai/batches.hpp"
+#include "ai/declined.hpp"
 #include "ai/prompt.hpp"
 #include "ai/reply.hpp"
 #include "ai/rule_append.hpp"
@@ -67,12 +69,26 @@ void Moricca::begin_ai_request() {
     notify(&ViewListener::repaint_now);
 }
 
-Result<ai::ReviewRows> Moricca::take_ai_answer(const ai::ClassificationOutcome& outcome) {
+void Moricca::check_ai_answers(ai::ReviewRows& rows, const std::vector<std::string>& asked) {
+    ai::DeclinedShops declined;
+    try {
+        declined = ai::read_declined_shops(state_.app_base_dir);
+    } catch (const std::exception& e) {
+        // The review still opens; only the marks of earlier refusals are missing.
+        console_warning()("警告: 見送った店舗の記録を読めません: ", e);
+    }
+    ai::check_answers(rows, {asked, state_.kamoku_data, state_.KAMOKU_SYMBOLS, declined});
+}
+
+Result<ai::ReviewRows> Moricca::take_ai_answer(const ai::ClassificationOutcome& outcome,
+                                               const std::vector<std::string>& asked) {
     std::optional<std::string> error;
     if (outcome.failure) error = reason(outcome.failure);
     if (!error) {
         try {
-            return ai::build_review_rows(outcome.classifications);
+            ai::ReviewRows rows = ai::build_review_rows(outcome.classifications);
+            check_ai_answers(rows, asked);
+            return rows;
         } catch (const std::exception& e) {
             error = reason(e);
         }
@@ -83,7 +99,8 @@ Result<ai::ReviewRows> Moricca::take_ai_answer(const ai::ClassificationOutcome& 
 }
 
 Result<ai::ReviewRows> Moricca::take_batch_answers(
-    const std::vector<ai::ClassificationOutcome>& outcomes, std::size_t count) {
+    const std::vector<ai::ClassificationOutcome>& outcomes, std::size_t count,
+    const std::vector<std::string>& asked) {
     std::vector<ai::BatchFailure> failures;
     for (std::size_t i = 0; i < outcomes.size(); ++i)
         if (outcomes[i].failure)
@@ -97,6 +114,7 @@ Result<ai::ReviewRows> Moricca::take_batch_answers(
     };
     if (succeeded == 0) return Outcome::failure(report());
     Result<ai::ReviewRows> rows = ai::build_review_rows(ai::merge_classifications(outcomes));
+    check_ai_answers(*rows, asked);
     if (!failures.empty()) rows.outcome = Outcome::success(error_message(report()));
     return rows;
 }
@@ -106,12 +124,14 @@ Result<ai::ReviewRows> Moricca::run_ai_request(const AiRequest& prepared,
                                                const ai::BatchProgress& progress) {
     begin_ai_request();
     if (prepared.batches.empty())
-        return take_ai_answer(ai::request_classifications(prepared.request, cancelled));
+        return take_ai_answer(ai::request_classifications(prepared.request, cancelled),
+                              prepared.shops);
     return take_batch_answers(ai::request_batches(prepared.batches, cancelled, progress),
-                              prepared.batches.size());
+                              prepared.batches.size(), prepared.shops);
 }
 
-Outcome Moricca::approve_classifications(const ai::ApprovedMap& approved) {
+Outcome Moricca::approve_classifications(const ai::ApprovedMap& approved,
+                                         const ai::ReviewRows* shown) {
     if (approved.empty()) return Outcome::failure(warning_message("承認された項目がありません"));
     try {
         add_shops_to_kamoku_file(approved);
@@ -122,16 +142,47 @@ Outcome Moricca::approve_classifications(const ai::ApprovedMap& approved) {
         set_status("AI分類後の更新エラー: " + error, StatusKind::error);
         return Outcome::failure("kamoku.txtの更新に失敗: " + error);
     }
+    remember_declined(
+        shown ? ai::declined_rows(*shown, approved, text::local_now("%Y-%m-%d"), state_.ai_model)
+              : ai::DeclinedShops{},
+        approved);
     set_status("✓ " + std::to_string(approved.size()) + "件の店名をAI分類・更新しました",
                StatusKind::success);
     return Outcome::success(info_message(
         TITLE_SUCCESS, "承認された店名をkamoku.txtに追加しました (既存の店名はスキップ)"));
 }
 
-void Moricca::add_shops_to_kamoku_file(const ai::ApprovedMap& approved, ai::AppendOrigin origin) {
-    ai::append_to_rule_file(state_.app_base_dir, state_.kamoku_data, approved,
-                            text::local_now("%Y-%m-%d %H:%M"), console_.out, console_warning(),
-                            origin);
+void Moricca::remember_declined(const ai::DeclinedShops& declined,
+                                const ai::ApprovedMap& approved) {
+    std::vector<std::string> rules;
+    rules.reserve(approved.size());
+    for (const auto& [shop, account] : approved) rules.push_back(shop);
+    try {
+        ai::update_declined_shops(state_.app_base_dir, declined, rules);
+    } catch (const std::exception& e) {
+        // The rules are written; only the record of the refusals is missing.
+        console_warning()("警告: 見送った店舗を記録できません: ", e);
+    }
+}
+
+Outcome Moricca::forget_declined_shops() {
+    std::size_t count = 0;
+    try {
+        count = ai::forget_declined_shops(state_.app_base_dir);
+    } catch (const std::exception& e) {
+        std::string error = reason(e);
+        set_status("見送った店舗の記録を消去できませんでした: " + error, StatusKind::error);
+        return Outcome::failure("見送った店舗の記録を消去できませんでした: " + error);
+    }
+    set_status("見送った店舗の記録を消去しました (" + std::to_string(count) + "件)",
+               StatusKind::success);
+    return Outcome::success();
+}
+
+ai::ApprovedMap Moricca::add_shops_to_kamoku_file(const ai::ApprovedMap& approved,
+                                                  ai::AppendOrigin origin) {
+    return ai::append_to_rule_file(state_.app_base_dir, approved, text::local_now("%Y-%m-%d %H:%M"),
+                                   console_.out, console_warning(), origin);
 }
 
 }  // namespace moricca::app

@@ -211,7 +211,7 @@ void Commands::classify_unclassified_with_ai() {
 
     app_.begin_ai_request();
     if (!prepared->batches.empty()) {
-        classify_in_batches(prepared->batches);
+        classify_in_batches(prepared->batches, prepared->shops);
         return;
     }
     ai::ClassificationOutcome outcome;
@@ -224,7 +224,7 @@ void Commands::classify_unclassified_with_ai() {
     } catch (...) {
         outcome.failure = std::current_exception();
     }
-    Result<ai::ReviewRows> rows = app_.take_ai_answer(outcome);
+    Result<ai::ReviewRows> rows = app_.take_ai_answer(outcome, prepared->shops);
     if (!rows) {
         dialogs_.report(rows.outcome);
         return;
@@ -232,7 +232,8 @@ void Commands::classify_unclassified_with_ai() {
     show_classification_confirmation(*rows);
 }
 
-void Commands::classify_in_batches(const std::vector<ai::ClassificationRequest>& batches) {
+void Commands::classify_in_batches(const std::vector<ai::ClassificationRequest>& batches,
+                                   const std::vector<std::string>& asked) {
     auto busy_text = [](std::size_t number, std::size_t count) {
         return "AIで分類中... (" + std::to_string(number) + "/" + std::to_string(count) + ")";
     };
@@ -252,15 +253,24 @@ void Commands::classify_in_batches(const std::vector<ai::ClassificationRequest>&
         failed.failure = std::current_exception();
         outcomes.push_back(std::move(failed));
     }
-    Result<ai::ReviewRows> rows = app_.take_batch_answers(outcomes, batches.size());
+    Result<ai::ReviewRows> rows = app_.take_batch_answers(outcomes, batches.size(), asked);
     dialogs_.report(rows.outcome);
     if (rows) show_classification_confirmation(*rows);
 }
 
 void Commands::show_classification_confirmation(const ai::ReviewRows& rows) {
-    dialogs_.show_review(rows, [this](const ai::ApprovedMap& approved) {
-        return dialogs_.report(app_.approve_classifications(approved));
+    dialogs_.show_review(rows, [this, rows](const ai::ApprovedMap& approved) {
+        return dialogs_.report(app_.approve_classifications(approved, &rows));
     });
+}
+
+void Commands::forget_declined_shops() {
+    if (!dialogs_.ask_yes_no(TITLE_CONFIRM,
+                             "AI分類で見送った店舗の記録を消去しますか？\n\n"
+                             "消去すると、次のAI分類の確認ではこれらの店舗もほかと同じく"
+                             "チェック付きで表示されます。"))
+        return;
+    dialogs_.report(app_.forget_declined_shops());
 }
 
 }  // namespace moricca::app

@@ -52,6 +52,8 @@ public:
 
     void classify_unclassified_with_ai();
     void show_classification_confirmation(const ai::ReviewRows& rows);
+    /// "見送った店舗の記録を消去…": asks, then empties the list of declined shops.
+    void forget_declined_shops();
 
     // --- column sorting, selection and cell editing ----------------------------
     /// The click command of the heading at display index `col_index`.
@@ -114,7 +116,8 @@ private:
     void export_csv(ExportKind kind, const std::string& title);
     /// Sends the batches of an AI request, showing which one is under way, and opens
     /// one review with the answers of those that succeeded.
-    void classify_in_batches(const std::vector<ai::ClassificationRequest>& batches);
+    void classify_in_batches(const std::vector<ai::ClassificationRequest>& batches,
+                             const std::vector<std::string>& asked);
 
     Moricca& app_;
     Dialogs& dialogs_;

@@ -26,11 +26,8 @@ Outcome no_amount_column(const State& state) {
 }
 
 bool has_amount_column(const State& state, const std::vector<std::string>& headers) {
-    const auto kinds =
-        exports::amount_columns(headers, state.payment_keywords, state.income_keywords);
-    return std::any_of(kinds.begin(), kinds.end(), [](exports::AmountColumn kind) {
-        return kind != exports::AmountColumn::none;
-    });
+    return exports::has_amount_column(
+        exports::amount_columns(headers, state.payment_keywords, state.income_keywords));
 }
 
 // A dataset name may hold anything a project file holds; a file name may not hold

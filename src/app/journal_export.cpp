@@ -2,12 +2,17 @@
 // the counter account remembered per company.
 #include <algorithm>
 #include <exception>
+#include <set>
+#include <tuple>
 
 #include "app/commands.hpp"
 #include "app/moricca.hpp"
 #include "app/reasons.hpp"
 #include "datasets/merge.hpp"
 #include "export/amount.hpp"
+#include "export/journal_definitions.hpp"
+#include "rules/classify_rows.hpp"
+#include "rules/symbols.hpp"
 #include "text/files.hpp"
 #include "text/unicode.hpp"
 
@@ -19,18 +24,14 @@ namespace {
 constexpr std::string_view DATE_KEYWORDS[] = {"日付", "利用日", "取引日", "年月日"};
 // The merged view's first column names each row's source dataset.
 constexpr std::string_view SOURCE_COLUMN = "ソースファイル";
+// A dataset's own account column.
+constexpr std::string_view ACCOUNT_HEADING = "科目";
 constexpr std::size_t PREVIEW_ROWS = 5;
 // Texts from the statement shown in a box or the preview are cut to this many
 // characters, and lists to this many items.
 constexpr std::size_t SHOWN_CHARACTERS = 30;
 constexpr std::size_t SHOWN_ROWS = 5;
 constexpr std::size_t SHOWN_PROBLEMS = 10;
-
-bool has_amount_column(const std::vector<exports::AmountColumn>& kinds) {
-    return std::any_of(kinds.begin(), kinds.end(), [](exports::AmountColumn kind) {
-        return kind != exports::AmountColumn::none;
-    });
-}
 
 std::string shown(std::string_view text) {
     std::string_view head = text::first_code_points(text, SHOWN_CHARACTERS);
@@ -56,74 +57,56 @@ std::string problem_line(const exports::JournalProblem& problem, exports::Journa
         case exports::JournalProblemKind::fraction:
             what = name + "に1円未満の端数があります (この形式は円単位のみ)";
             break;
-        case exports::JournalProblemKind::unencodable:
-            what = name + "に Shift_JIS (CP932) で書けない文字があります";
+        case exports::JournalProblemKind::too_large:
+            what = name + "が大きすぎます (この形式は" +
+                   exports::format_amount(static_cast<double>(problem.limit)) + "まで)";
             break;
         case exports::JournalProblemKind::too_long:
             what = name + "が長すぎます (半角" + std::to_string(problem.limit) + "文字まで)";
             break;
         case exports::JournalProblemKind::unusable_text:
             what = name + (format == exports::JournalFormat::hledger
-                               ? "に hledger で使えない文字 (改行・タブ・「;」・連続する空白・"
-                                 "先頭の括弧など) があります"
-                               : "に改行やタブなどの制御文字があります");
+                               ? "は hledger の科目名に使えません (連続する空白・「;」・"
+                                 "先頭の括弧など)"
+                               : "に使えない文字があります");
             break;
         case exports::JournalProblemKind::empty_account:
             what = "勘定科目が空です";
+            break;
+        case exports::JournalProblemKind::replaced:
+            what = name + "の書けない文字を置き換えました →「" + shown(problem.written) + "」";
+            break;
+        case exports::JournalProblemKind::cut:
+            what = name + "を半角" + std::to_string(problem.limit) + "文字までに切りました →「" +
+                   shown(problem.written) + "」";
             break;
     }
     return what + " (" + row_list(problem.rows) + ")";
 }
 
-std::vector<std::string> problem_lines(const std::vector<exports::JournalProblem>& problems,
-                                       exports::JournalFormat format) {
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < problems.size() && i < SHOWN_PROBLEMS; ++i)
-        lines.push_back(problem_line(problems[i], format));
-    if (problems.size() > SHOWN_PROBLEMS)
-        lines.push_back("ほか" + std::to_string(problems.size() - SHOWN_PROBLEMS) + "件");
-    return lines;
+std::string reason_text(const exports::LeftOutRow& row) {
+    switch (row.reason) {
+        case exports::LeftOutReason::excluded:
+            return "集計外の科目「" + shown(row.text) +
+                   "」 (journal.txt の [振替] か [事業主] に書くと仕訳になります)";
+        case exports::LeftOutReason::unclassified:
+            return "未分類";
+        case exports::LeftOutReason::no_amount:
+            return "金額なし";
+        case exports::LeftOutReason::unreadable_amount:
+            return "金額を読めません「" + shown(row.text) + "」";
+        case exports::LeftOutReason::unreadable_date:
+            return "日付を読めません「" + shown(row.text) + "」";
+        case exports::LeftOutReason::no_year:
+            return "日付に年がありません「" + shown(row.text) + "」 (年を指定してください)";
+    }
+    return {};
 }
 
-std::vector<std::string> left_out_lines(const exports::JournalEntries& journal,
-                                        const datasets::Table& data, std::size_t date_column) {
-    std::size_t excluded = 0, unclassified = 0, no_amount = 0;
-    std::vector<std::size_t> bad_dates;
-    for (const auto& row : journal.left_out) {
-        switch (row.reason) {
-            case exports::LeftOutReason::excluded:
-                ++excluded;
-                break;
-            case exports::LeftOutReason::unclassified:
-                ++unclassified;
-                break;
-            case exports::LeftOutReason::no_amount:
-                ++no_amount;
-                break;
-            case exports::LeftOutReason::unreadable_date:
-                bad_dates.push_back(row.row);
-                break;
-        }
-    }
-    std::vector<std::string> lines;
-    const auto count = [&lines](std::size_t n, std::string_view why) {
-        if (n > 0) lines.push_back(std::string(why) + ": " + std::to_string(n) + "行");
-    };
-    count(excluded, "集計外の科目");
-    count(unclassified, "未分類");
-    count(no_amount, "金額なし");
-    if (!bad_dates.empty()) {
-        std::string line = "日付を読めない: " + std::to_string(bad_dates.size()) + "行 (";
-        for (std::size_t i = 0; i < bad_dates.size() && i < SHOWN_ROWS; ++i) {
-            if (i > 0) line += ", ";
-            line += std::to_string(bad_dates[i] + 1) + "行目「" +
-                    shown(data.cell_or_empty(bad_dates[i], date_column)) + "」";
-        }
-        if (bad_dates.size() > SHOWN_ROWS)
-            line += " ほか" + std::to_string(bad_dates.size() - SHOWN_ROWS) + "行";
-        lines.push_back(line + ")");
-    }
-    return lines;
+std::string left_out_line(const exports::LeftOutRow& row, const std::string& dataset) {
+    std::string where = std::to_string(row.row + 1) + "行目";
+    if (!dataset.empty()) where = dataset + " " + where;
+    return where + ": " + reason_text(row);
 }
 
 std::string file_name_part(std::string name) {
@@ -135,8 +118,11 @@ std::string file_name_part(std::string name) {
 }  // namespace
 
 std::string Moricca::journal_company() const {
-    const std::string name = state_.current_dataset.value_or("");
-    std::shared_ptr<const datasets::Dataset> record = current_record();
+    return journal_company_of(state_.current_dataset.value_or(""));
+}
+
+std::string Moricca::journal_company_of(const std::string& name) const {
+    std::shared_ptr<const datasets::Dataset> record = state_.datasets.find_shared(name);
     // A merged view holds one company's datasets: its first row names one of them.
     if (record && !record->headers.empty() && record->headers.front() == SOURCE_COLUMN &&
         record->data.row_count() > 0 && name.starts_with('_'))
@@ -144,19 +130,58 @@ std::string Moricca::journal_company() const {
     return datasets::get_company_identifier(name);
 }
 
+exports::JournalDefinitions Moricca::journal_definitions() const {
+    const std::filesystem::path path =
+        state_.app_base_dir / std::string(exports::JOURNAL_DEFINITIONS_FILE_NAME);
+    try {
+        if (!std::filesystem::exists(path)) return exports::parse_journal_definitions({});
+        const std::string bytes = text::read_regular_file(path);
+        if (!text::is_valid_utf8(bytes)) return exports::parse_journal_definitions({});
+        return exports::parse_journal_definitions(text::skip_bom(bytes));
+    } catch (const std::exception&) {
+        return exports::parse_journal_definitions({});
+    }
+}
+
+exports::RowAccounts Moricca::accounts_of(const std::string& name) {
+    if (state_.current_dataset && name == *state_.current_dataset) {
+        shown_record();
+        return row_accounts();
+    }
+    std::shared_ptr<const datasets::Dataset> record = state_.datasets.find_shared(name);
+    if (!record) return {};
+    const auto& headers = record->headers;
+    if (auto own = std::find(headers.begin(), headers.end(), ACCOUNT_HEADING); own != headers.end())
+        return exports::accounts_of_column(record->data, own - headers.begin());
+    const rules::Classifier classifier(state_.kamoku_data);
+    const rules::ShopColumns columns(headers, state_.shop_keywords);
+    const rules::RowClassification classified =
+        rules::classify_rows(record->data, columns, classifier);
+    exports::RowAccounts accounts;
+    accounts.reserve(classified.row_account.size());
+    for (std::uint32_t account : classified.row_account)
+        accounts.push_back(classified.accounts[account]);
+    return accounts;
+}
+
 Result<JournalSetup> Moricca::journal_setup() const {
-    std::shared_ptr<const datasets::Dataset> record = current_record();
+    return journal_setup_of(state_.current_dataset.value_or(""));
+}
+
+Result<JournalSetup> Moricca::journal_setup_of(const std::string& name) const {
+    std::shared_ptr<const datasets::Dataset> record =
+        name.empty() ? nullptr : state_.datasets.find_shared(name);
     if (!record) return Outcome::failure(warning_message("データセットが選択されていません"));
     const auto kinds =
         exports::amount_columns(record->headers, state_.payment_keywords, state_.income_keywords);
-    if (!has_amount_column(kinds))
+    if (!exports::has_amount_column(kinds))
         return Outcome::failure(warning_message(
             exports::no_amount_column_warning({state_.payment_keywords, state_.income_keywords})));
 
     JournalSetup setup;
-    setup.title = "仕訳データのエクスポート - " + state_.current_dataset.value_or("");
+    setup.title = "仕訳データのエクスポート - " + name;
     setup.columns = record->headers;
-    setup.company = journal_company();
+    setup.company = journal_company_of(name);
     const auto& headers = record->headers;
     const auto date = std::find_if(headers.begin(), headers.end(), [](const std::string& h) {
         return std::any_of(std::begin(DATE_KEYWORDS), std::end(DATE_KEYWORDS),
@@ -179,75 +204,209 @@ Result<JournalSetup> Moricca::journal_setup() const {
     return setup;
 }
 
-exports::JournalEntries Moricca::journal_entries(const exports::JournalSettings& settings) {
-    std::shared_ptr<const datasets::Dataset> record = shown_record();
-    if (!record) return {};
-    const auto kinds =
-        exports::amount_columns(record->headers, state_.payment_keywords, state_.income_keywords);
-    return exports::build_journal_entries(record->data, row_accounts(), kinds, state_.KAMOKU_TYPES,
-                                          settings);
+namespace {
+
+// Everything one export computes before a byte is written.
+struct Built {
+    exports::JournalEntries journal;
+    std::vector<std::string> left_out;
+    std::size_t rows_missing = 0;
+    std::vector<std::string> notices;
+    std::vector<std::string> unmapped;
+    bool needs_year = false;
+};
+
+exports::JournalDefinitions with_names(exports::JournalDefinitions definitions,
+                                       const exports::JournalSettings& settings) {
+    for (const auto& [account, name] : settings.account_names)
+        if (!text::strip(name).empty()) definitions.names[account] = name;
+    return definitions;
 }
+
+}  // namespace
+
+namespace {
+Built build_parts(Moricca& app, const std::vector<JournalPart>& parts,
+                  const std::function<exports::RowAccounts(const std::string&)>& accounts_of) {
+    Built built;
+    const State& state = app.state();
+    const exports::JournalDefinitions base = app.journal_definitions();
+    std::set<std::string> unmapped_seen;
+    std::set<std::string> counters_warned;
+    for (std::size_t source = 0; source < parts.size(); ++source) {
+        const JournalPart& part = parts[source];
+        std::shared_ptr<const datasets::Dataset> record = state.datasets.find_shared(part.dataset);
+        if (!record) continue;
+        const exports::JournalDefinitions definitions = with_names(base, part.settings);
+        const auto kinds =
+            exports::amount_columns(record->headers, state.payment_keywords, state.income_keywords);
+        const exports::RowAccounts accounts = accounts_of(part.dataset);
+        exports::JournalEntries journal = exports::build_journal_entries(
+            record->data, accounts, kinds, state.KAMOKU_TYPES, definitions, part.settings);
+        const std::string prefix = parts.size() > 1 ? part.dataset : std::string();
+        for (auto& row : journal.left_out) {
+            row.source = source;
+            built.left_out.push_back(left_out_line(row, prefix));
+            if (row.reason != exports::LeftOutReason::unclassified) ++built.rows_missing;
+        }
+        for (auto& entry : journal.entries) entry.source = source;
+        if (exports::needs_year(record->data, part.settings.date_column) && !part.settings.year)
+            built.needs_year = true;
+
+        const std::string& counter = part.settings.counter_account;
+        if (!text::strip(counter).empty() && !definitions.balance_accounts.contains(counter) &&
+            counters_warned.insert(counter).second)
+            built.notices.push_back("相手科目「" + shown(counter) +
+                                    "」は残高科目として知られていません (journal.txt の "
+                                    "[残高科目] に書くと警告は出ません)");
+        for (const auto& name : accounts.names()) {
+            const std::string* group = state.KAMOKU_TYPES.find(name);
+            const bool marked =
+                definitions.transfers.contains(name) || definitions.owner.contains(name);
+            if (name == rules::UNCLASSIFIED || marked || definitions.names.contains(name) ||
+                definitions.balance_accounts.contains(name) ||
+                (group && (*group == rules::KAMOKU_TYPE_EXCLUDED ||
+                           *group == rules::KAMOKU_TYPE_UNCLASSIFIED)))
+                continue;
+            if (unmapped_seen.insert(name).second) built.unmapped.push_back(name);
+        }
+        built.journal.append(std::move(journal));
+    }
+    if (parts.size() > 1)
+        std::stable_sort(built.journal.entries.begin(), built.journal.entries.end(),
+                         [](const exports::JournalEntry& a, const exports::JournalEntry& b) {
+                             return std::tie(a.date.year, a.date.month, a.date.day) <
+                                    std::tie(b.date.year, b.date.month, b.date.day);
+                         });
+    return built;
+}
+}  // namespace
 
 JournalPreview Moricca::journal_preview(const exports::JournalSettings& settings) {
     JournalPreview preview;
     preview.headings = {"日付", "借方", "貸方", "金額", "摘要"};
     std::shared_ptr<const datasets::Dataset> record = shown_record();
     if (!record) return preview;
-    const exports::JournalEntries journal = journal_entries(settings);
-    preview.entry_count = journal.entries.size();
-    for (std::size_t i = 0; i < journal.entries.size() && i < PREVIEW_ROWS; ++i) {
-        const auto& entry = journal.entries[i];
+    const std::vector<JournalPart> parts = {{*state_.current_dataset, settings}};
+    Built built =
+        build_parts(*this, parts, [this](const std::string& name) { return accounts_of(name); });
+    preview.entry_count = built.journal.entries.size();
+    preview.left_out = std::move(built.left_out);
+    preview.unmapped_accounts = std::move(built.unmapped);
+    preview.needs_year = built.needs_year;
+    if (text::strip(settings.counter_account).empty()) {
+        // Every entry would name the empty account; one line says it.
+        preview.problems.push_back("相手科目を入力してください");
+    }
+    const auto problems = exports::fit_journal(built.journal, settings.format);
+    for (std::size_t i = 0; i < built.journal.entries.size() && i < PREVIEW_ROWS; ++i) {
+        const auto& entry = built.journal.entries[i];
         preview.rows.push_back({exports::journal_date(entry.date, settings.format),
                                 shown(entry.debit), shown(entry.credit),
                                 exports::journal_amount(entry.amount), shown(entry.description)});
     }
-    preview.left_out = left_out_lines(journal, record->data, settings.date_column);
-    if (text::strip(settings.counter_account).empty()) {
-        // Every entry would name the empty account; one line says it.
-        preview.problems.push_back("相手科目を入力してください");
-        return preview;
+    preview.notices = std::move(built.notices);
+    for (const auto& problem : problems) {
+        if (problem.kind == exports::JournalProblemKind::empty_account && !preview.problems.empty())
+            continue;
+        (exports::refuses(problem.kind) ? preview.problems : preview.notices)
+            .push_back(problem_line(problem, settings.format));
     }
-    const auto problems =
-        problem_lines(exports::check_journal(journal, settings.format), settings.format);
-    preview.problems.insert(preview.problems.end(), problems.begin(), problems.end());
     return preview;
 }
 
-Result<ExportFile> Moricca::journal_export_file(const exports::JournalSettings& settings) {
-    Result<JournalSetup> setup = journal_setup();
-    if (!setup) return setup.outcome;
-    if (text::strip(settings.counter_account).empty())
-        return Outcome::failure(warning_message("相手科目を入力してください。"));
-    const exports::JournalEntries journal = journal_entries(settings);
-    const auto problems = exports::check_journal(journal, settings.format);
-    if (!problems.empty()) {
-        std::string text = "仕訳データを書き出せません。次の内容は「" +
-                           std::string(exports::journal_format_info(settings.format).label) +
-                           "」の形式に収まりません。";
-        for (const auto& line : problem_lines(problems, settings.format)) text += "\n・" + line;
-        return Outcome::failure(text);
-    }
-    ExportFile file{exports::journal_file(journal, settings.format), journal.left_out.size()};
-    return file;
+Result<JournalExport> Moricca::journal_export(const exports::JournalSettings& settings,
+                                              bool split) {
+    if (!current_record())
+        return Outcome::failure(warning_message("データセットが選択されていません"));
+    return journal_export({{*state_.current_dataset, settings}}, split);
 }
 
-Outcome Moricca::export_journal_to(const std::filesystem::path& path,
-                                   const exports::JournalSettings& settings) {
-    Result<ExportFile> file = journal_export_file(settings);
-    if (!file) return file.outcome;
+Result<JournalExport> Moricca::journal_export(const std::vector<JournalPart>& parts, bool split) {
+    if (parts.empty()) return Outcome::failure(warning_message("データセットが選択されていません"));
+    for (const auto& part : parts) {
+        Result<JournalSetup> setup = journal_setup_of(part.dataset);
+        if (!setup) return setup.outcome;
+        if (text::strip(part.settings.counter_account).empty())
+            return Outcome::failure(warning_message("相手科目を入力してください。"));
+    }
+    const exports::JournalFormat format = parts.front().settings.format;
+    if (std::any_of(parts.begin(), parts.end(),
+                    [format](const JournalPart& p) { return p.settings.format != format; }))
+        return Outcome::failure(
+            warning_message("形式はすべてのデータセットで同じにしてください。"));
+    Built built =
+        build_parts(*this, parts, [this](const std::string& name) { return accounts_of(name); });
+    const auto problems = exports::fit_journal(built.journal, format);
+    JournalExport result;
+    result.format = format;
+    std::vector<std::string> refusals;
+    for (const auto& problem : problems)
+        (exports::refuses(problem.kind) ? refusals : built.notices)
+            .push_back(problem_line(problem, format));
+    if (!refusals.empty()) {
+        std::string text = "仕訳データを書き出せません。次の内容は「" +
+                           std::string(exports::journal_format_info(format).label) +
+                           "」の形式に収まりません。";
+        for (std::size_t i = 0; i < refusals.size() && i < SHOWN_PROBLEMS; ++i)
+            text += "\n・" + refusals[i];
+        if (refusals.size() > SHOWN_PROBLEMS)
+            text += "\n・ほか" + std::to_string(refusals.size() - SHOWN_PROBLEMS) + "件";
+        return Outcome::failure(text);
+    }
+    const std::size_t limit = exports::journal_format_info(format).entry_limit;
+    result.entry_count = built.journal.entries.size();
+    result.over_entry_limit = limit > 0 && result.entry_count > limit;
+    if (result.over_entry_limit && !split)
+        built.notices.push_back("仕訳が" + std::to_string(result.entry_count) +
+                                "件あります。弥生会計が1ファイルから取り込めるのは" +
+                                std::to_string(limit) + "件までです");
+    result.files = split ? exports::journal_files(built.journal, format, limit)
+                         : std::vector<std::string>{exports::journal_file(built.journal, format)};
+    result.left_out = std::move(built.left_out);
+    result.rows_missing = built.rows_missing;
+    result.notices = std::move(built.notices);
+    return result;
+}
+
+std::vector<std::filesystem::path> Moricca::journal_paths(const std::filesystem::path& path,
+                                                          std::size_t count) {
+    if (count <= 1) return {path};
+    std::vector<std::filesystem::path> paths;
+    for (std::size_t i = 1; i <= count; ++i) {
+        std::filesystem::path numbered = path;
+        numbered.replace_filename(path.stem().string() + "_" + std::to_string(i) +
+                                  path.extension().string());
+        paths.push_back(std::move(numbered));
+    }
+    return paths;
+}
+
+Outcome Moricca::write_journal(const std::filesystem::path& path, const JournalExport& journal,
+                               const std::vector<JournalPart>& parts) {
+    const auto paths = journal_paths(path, journal.files.size());
     try {
-        text::write_file_atomic(path, file->bytes);
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            text::write_file_atomic(paths[i], journal.files[i]);
     } catch (const std::exception& e) {
         return Outcome::failure("エクスポートに失敗: " + reason(e));
     }
     std::string status = path.filename().string() + " に仕訳データをエクスポートしました";
-    if (file->left_out > 0) status += " (" + std::to_string(file->left_out) + "行は対象外)";
+    if (paths.size() > 1)
+        status = paths.front().filename().string() + " ほか" + std::to_string(paths.size()) +
+                 "ファイルに仕訳データをエクスポートしました";
+    if (!journal.left_out.empty())
+        status += " (" + std::to_string(journal.left_out.size()) + "行は仕訳にしていません)";
     set_status(std::move(status), StatusKind::success);
-    const std::string company = journal_company();
-    if (state_.journal_counters[company] != settings.counter_account) {
-        state_.journal_counters[company] = settings.counter_account;
-        if (journal_counter_saver_) journal_counter_saver_(state_.journal_counters);
+    bool changed = false;
+    for (const auto& part : parts) {
+        const std::string company = journal_company_of(part.dataset);
+        if (state_.journal_counters[company] != part.settings.counter_account) {
+            state_.journal_counters[company] = part.settings.counter_account;
+            changed = true;
+        }
     }
+    if (changed && journal_counter_saver_) journal_counter_saver_(state_.journal_counters);
     return Outcome::success();
 }
 
@@ -277,10 +436,37 @@ void Commands::export_journal_data() {
     std::optional<exports::JournalSettings> settings = dialogs_.ask_journal_export(
         *setup, [this](const exports::JournalSettings& s) { return app_.journal_preview(s); });
     if (!settings) return;
-    // What the format cannot hold is said before a file is asked for.
-    if (Result<ExportFile> file = app_.journal_export_file(*settings); !file) {
-        dialogs_.report(file.outcome);
+    // Everything is said before a file is asked for: what the format cannot hold,
+    // the rows left out, the texts changed to fit.
+    Result<JournalExport> journal = app_.journal_export(*settings);
+    if (!journal) {
+        dialogs_.report(journal.outcome);
         return;
+    }
+    if (journal->over_entry_limit &&
+        dialogs_.ask_yes_no(
+            "確認", "仕訳が" + std::to_string(journal->entry_count) +
+                        "件あります。弥生会計が1ファイルから取り込めるのは" +
+                        std::to_string(exports::journal_format_info(settings->format).entry_limit) +
+                        "件までです。\n番号付きの複数のファイルに分けて書き出しますか?")) {
+        journal = app_.journal_export(*settings, true);
+        if (!journal) {
+            dialogs_.report(journal.outcome);
+            return;
+        }
+    }
+    if (!journal->left_out.empty() || !journal->notices.empty()) {
+        std::string text;
+        if (!journal->left_out.empty())
+            text += std::to_string(journal->left_out.size()) + "行は仕訳になりません。\n";
+        if (!journal->notices.empty())
+            text += std::to_string(journal->notices.size()) +
+                    "件の内容を形式に合わせて変えるか、注意があります。\n";
+        text += "詳細を確認のうえ、このまま書き出しますか?";
+        std::string details;
+        for (const auto& line : journal->left_out) details += line + "\n";
+        for (const auto& line : journal->notices) details += line + "\n";
+        if (!dialogs_.ask_yes_no("確認", text, details)) return;
     }
     const auto& info = exports::journal_format_info(settings->format);
     FileDialogRequest request;
@@ -294,7 +480,8 @@ void Commands::export_journal_data() {
     request.file_name = app_.journal_file_name(settings->format);
     std::optional<std::filesystem::path> path = dialogs_.ask_save_file(request);
     if (!path || path->empty()) return;
-    dialogs_.report(app_.export_journal_to(*path, *settings));
+    dialogs_.report(
+        app_.write_journal(*path, *journal, {{*app_.state().current_dataset, *settings}}));
 }
 
 }  // namespace moricca::app

@@ -28,11 +28,39 @@ struct JournalPreview {
     std::vector<std::string> headings;
     std::vector<std::vector<std::string>> rows;
     std::size_t entry_count = 0;
-    /// One line per reason rows are left out ("金額なし: 2行"), rows with an
-    /// unreadable date named.
+    /// One line per row left out, with its reason ("3行目: 金額を読めません「abc」").
     std::vector<std::string> left_out;
     /// What keeps the file from being written; empty when it can be.
     std::vector<std::string> problems;
+    /// What is changed to fit the format, and warnings that do not stop the export.
+    std::vector<std::string> notices;
+    /// The accounts of the statement that have no name for the accounting program
+    /// in journal.txt or the settings; they are written as they are.
+    std::vector<std::string> unmapped_accounts;
+    /// Some dates have no year and no row gives one: the year must be chosen.
+    bool needs_year = false;
+};
+
+/// One dataset of a journal export, with its own choices (its counter account).
+struct JournalPart {
+    std::string dataset;
+    exports::JournalSettings settings;
+};
+
+/// A journal export made ready before anything is written.
+struct JournalExport {
+    exports::JournalFormat format = exports::JournalFormat::yayoi;
+    /// The bytes of each file; more than one when split.
+    std::vector<std::string> files;
+    std::size_t entry_count = 0;
+    /// One line per row left out, with its reason.
+    std::vector<std::string> left_out;
+    /// Rows left out for another reason than 未分類 rows the settings skip.
+    std::size_t rows_missing = 0;
+    /// What was changed to fit the format, and warnings that do not stop the export.
+    std::vector<std::string> notices;
+    /// More entries than the program imports from one file (弥生: 1,000).
+    bool over_entry_limit = false;
 };
 
 /// Computes the preview for the choices the dialog holds.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ai/batches.hpp"
+#include "ai/declined.hpp"
 #include "ai/request.hpp"
 #include "ai/review.hpp"
 #include "ai/rule_append.hpp"
@@ -224,24 +225,33 @@ public:
         std::optional<std::size_t> batch_size = std::nullopt) const;
     /// Shows that the request is under way (the status line before the wait).
     void begin_ai_request();
-    /// Takes the request's outcome: the review rows, or the failure report (status
-    /// line and error box).
-    Result<ai::ReviewRows> take_ai_answer(const ai::ClassificationOutcome& outcome);
+    /// Takes the request's outcome: the review rows, checked against the shops
+    /// `asked` (ai::check_answers), or the failure report (status line and error box).
+    Result<ai::ReviewRows> take_ai_answer(const ai::ClassificationOutcome& outcome,
+                                          const std::vector<std::string>& asked);
     /// Takes the outcomes of the batches of a request (one per batch started, of
-    /// `count`): the review rows of every batch that succeeded, carrying the report
-    /// of the failed ones (status line and error box) as the success's message; or
-    /// that report as the failure when none succeeded.
+    /// `count`): the review rows of every batch that succeeded, checked against the
+    /// shops `asked`, carrying the report of the failed ones (status line and error
+    /// box) as the success's message; or that report as the failure when none
+    /// succeeded.
     Result<ai::ReviewRows> take_batch_answers(
-        const std::vector<ai::ClassificationOutcome>& outcomes, std::size_t count);
+        const std::vector<ai::ClassificationOutcome>& outcomes, std::size_t count,
+        const std::vector<std::string>& asked);
     /// Sends a prepared request (batch after batch, told to `progress`) and takes
     /// its answer, without a busy dialog.
     Result<ai::ReviewRows> run_ai_request(const AiRequest& request,
                                           const std::atomic<bool>& cancelled,
                                           const ai::BatchProgress& progress = {});
-    /// Appends approved pairs to the rule file, re-reads it and redraws.
-    Outcome approve_classifications(const ai::ApprovedMap& approved);
-    void add_shops_to_kamoku_file(const ai::ApprovedMap& approved,
-                                  ai::AppendOrigin origin = ai::AppendOrigin::ai);
+    /// Appends approved pairs to the rule file, re-reads it and redraws. With the rows
+    /// the review `shown`, the shops seen and not approved are remembered as declined;
+    /// approved shops leave that list in any case.
+    Outcome approve_classifications(const ai::ApprovedMap& approved,
+                                    const ai::ReviewRows* shown = nullptr);
+    /// Appends pairs under the lock of the rule file; returns those appended.
+    ai::ApprovedMap add_shops_to_kamoku_file(const ai::ApprovedMap& approved,
+                                             ai::AppendOrigin origin = ai::AppendOrigin::ai);
+    /// Empties the list of declined shops; the status line says how many it held.
+    Outcome forget_declined_shops();
 
     // --- column sorting, selection and cell editing ----------------------------
     /// A click on the heading at display index `col_index`: selects the column,
@@ -310,13 +320,28 @@ public:
     Result<JournalSetup> journal_setup() const;
     /// The preview of the entries `settings` make from the current dataset.
     JournalPreview journal_preview(const exports::JournalSettings& settings);
-    /// The bytes of the journal file, or an error box naming everything the format
-    /// cannot hold (nothing is cut or replaced). `left_out` counts rows without an entry.
-    Result<ExportFile> journal_export_file(const exports::JournalSettings& settings);
-    /// Writes the journal file to `path`, says so on the status line, and remembers
-    /// the counter account for the dataset's company.
-    Outcome export_journal_to(const std::filesystem::path& path,
-                              const exports::JournalSettings& settings);
+    /// The setup for the dataset `name`, as journal_setup gives it for the current one.
+    Result<JournalSetup> journal_setup_of(const std::string& name) const;
+    /// The journal of `parts` (each dataset with its own choices; the first part's
+    /// format serves all) made ready: the files, split into files of the format's
+    /// entry limit when `split` is true, every row left out with its reason and every
+    /// change made to fit the format; or an error box naming what the format cannot
+    /// hold.
+    Result<JournalExport> journal_export(const std::vector<JournalPart>& parts, bool split = false);
+    /// journal_export of the current dataset.
+    Result<JournalExport> journal_export(const exports::JournalSettings& settings,
+                                         bool split = false);
+    /// Writes the files of `journal` (the second and later as "name_2.csv" ...; with
+    /// several files the first is "name_1.csv"), says so on the status line, and
+    /// remembers each part's counter account for its company.
+    Outcome write_journal(const std::filesystem::path& path, const JournalExport& journal,
+                          const std::vector<JournalPart>& parts);
+    /// The paths write_journal writes `count` files to.
+    static std::vector<std::filesystem::path> journal_paths(const std::filesystem::path& path,
+                                                            std::size_t count);
+    /// The journal definitions of journal.txt in the program's folder (the
+    /// built-in balance accounts only when it is missing or unreadable).
+    exports::JournalDefinitions journal_definitions() const;
     /// The file name the journal export suggests.
     std::string journal_file_name(exports::JournalFormat format) const;
     /// Sets the remembered counter accounts (as the window stored them last time).
@@ -382,8 +407,15 @@ private:
     // --- journal export ---
     /// The company identifier the counter account is remembered under.
     std::string journal_company() const;
-    exports::JournalEntries journal_entries(const exports::JournalSettings& settings);
+    std::string journal_company_of(const std::string& name) const;
+    exports::RowAccounts accounts_of(const std::string& name);
     std::function<void(const std::map<std::string, std::string>&)> journal_counter_saver_;
+    // --- AI answers ---
+    /// Flags the review rows that do not fit the request (ai::check_answers).
+    void check_ai_answers(ai::ReviewRows& rows, const std::vector<std::string>& asked);
+    /// Records refusals and forgets approved shops in the declined list; a failure
+    /// is a console line.
+    void remember_declined(const ai::DeclinedShops& declined, const ai::ApprovedMap& approved);
     // --- triage ---
     /// Appends approved pairs under the manual comment line, re-reads and redraws.
     Outcome append_rules(const ai::ApprovedMap& approved, const std::string& done_status);

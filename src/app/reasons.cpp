@@ -10,6 +10,8 @@
 #include "ai/http_client.hpp"
 #include "datasets/csv_reader.hpp"
 #include "datasets/project_file.hpp"
+#include "rules/rule_writes.hpp"
+#include "text/file_lock.hpp"
 #include "text/files.hpp"
 #include "text/json.hpp"
 #include "text/unicode.hpp"
@@ -70,6 +72,8 @@ std::string file_reason(const text::FileError& e) {
                    "行目, 先頭から" + std::to_string(e.byte()) + "バイト目): " + quoted(e.path());
         case text::FileError::Kind::not_regular:
             return "通常のファイルではありません: " + quoted(e.path());
+        case text::FileError::Kind::read_only:
+            return "読み取り専用のファイルなので置き換えません: " + quoted(e.path());
         case text::FileError::Kind::system:
             break;
     }
@@ -134,10 +138,36 @@ std::string project_reason(const datasets::ProjectError& e) {
     return "プロジェクトファイルを読めません";
 }
 
+// How many patterns a refused rewrite names before it counts the rest.
+constexpr std::size_t NAMED_PATTERNS = 5;
+
+std::string read_back_reason(const rules::ReadBackError& e) {
+    std::string text = "書き込むと読み戻したルールが変わるため、何も書き込みませんでした: ";
+    const auto& differences = e.differences();
+    for (std::size_t i = 0; i < differences.size() && i < NAMED_PATTERNS; ++i) {
+        if (i > 0) text += "、";
+        const rules::RulePattern& d = differences[i];
+        text +=
+            d.pattern.empty() ? "科目「" + d.account + "」" : d.account + "「" + d.pattern + "」";
+    }
+    if (differences.size() > NAMED_PATTERNS)
+        text += " ほか" + std::to_string(differences.size() - NAMED_PATTERNS) + "件";
+    return text;
+}
+
 std::string unbounded_reason(const std::exception& error) {
     if (const auto* file = dynamic_cast<const text::FileError*>(&error)) return file_reason(*file);
-    if (const auto* csv = dynamic_cast<const datasets::CsvError*>(&error))
+    if (const auto* lock = dynamic_cast<const text::LockTimeout*>(&error))
+        return "別のプログラムが" + quoted(lock->path()) + "を変更中です (" +
+               std::to_string(lock->waited().count() / 1000) +
+               "秒待ちました)。しばらくしてからもう一度お試しください";
+    if (const auto* read_back = dynamic_cast<const rules::ReadBackError*>(&error))
+        return read_back_reason(*read_back);
+    if (const auto* csv = dynamic_cast<const datasets::CsvError*>(&error)) {
+        if (csv->kind() == datasets::CsvError::Limit::row_cells)
+            return std::to_string(csv->limit()) + "個を超えるセルが並んだ行があります";
         return std::to_string(csv->limit()) + "文字を超える長さのセルがあります";
+    }
     if (const auto* project = dynamic_cast<const datasets::ProjectError*>(&error))
         return project_reason(*project);
     if (const auto* http = dynamic_cast<const ai::HttpError*>(&error)) {

@@ -32,7 +32,7 @@ DefinitionText read_definition_file(const std::filesystem::path& path) {
     if (status.type() == std::filesystem::file_type::not_found)
         return {DefinitionText::Kind::absent, {}, {}};
     try {
-        return {DefinitionText::Kind::read, text::read_utf8_file(path), {}};
+        return {DefinitionText::Kind::read, text::read_utf8_regular_file(path), {}};
     } catch (const text::FileError& e) {
         return {DefinitionText::Kind::failed, {}, reason(e)};
     }
@@ -49,7 +49,7 @@ std::string key_free_error(const std::string& error, const std::filesystem::path
                            const rules::ApiKeys& keys) {
     std::string bytes;
     try {
-        bytes = text::read_file(path);
+        bytes = text::read_regular_file(path);
     } catch (const text::FileError&) {
         // Nothing could be read, so the message cannot hold anything from the file.
     }

@@ -21,6 +21,7 @@ namespace {
 // A rule file the user has made read-only stays as it is: the rewrite replaces the
 // file by renaming a new one over it, which its permission bits would not stop.
 void check_writable(const std::filesystem::path& path) {
+    if (text::is_read_only(path)) throw text::FileError(text::FileError::Kind::read_only, path);
     if (::access(path.c_str(), W_OK) != 0)
         throw text::FileError(text::FileError::Kind::system, path, errno);
 }

@@ -79,11 +79,8 @@ TriageView Moricca::triage_view(TriageSession& session) const {
     const datasets::Table& data = record->data;
     const rules::ShopColumns columns(record->headers, state_.shop_keywords);
     const rules::Classifier classifier(state_.kamoku_data);
-    std::vector<std::size_t> payment_columns;
     const auto kinds =
         exports::amount_columns(record->headers, state_.payment_keywords, state_.income_keywords);
-    for (std::size_t j = 0; j < kinds.size(); ++j)
-        if (kinds[j] == exports::AmountColumn::payment) payment_columns.push_back(j);
 
     // Per distinct shop name: its line, or NONE when the rule book classifies it.
     constexpr std::size_t NONE = static_cast<std::size_t>(-1);
@@ -99,11 +96,8 @@ TriageView Moricca::triage_view(TriageSession& session) const {
         if (it->second == NONE) continue;
         TriageLine& line = view.lines[it->second];
         ++line.rows;
-        for (std::size_t column : payment_columns) {
-            // Cells that read as an infinity or NaN are left out, as in the totals.
-            const double amount = exports::get_numeric_value(data.cell_or_empty(row, column));
-            if (std::isfinite(amount)) line.payment_total += amount;
-        }
+        // Read as the totals and the journal read it.
+        line.payment_total += exports::read_row_amounts(kinds, data, row).payment;
     }
     std::stable_sort(view.lines.begin(), view.lines.end(),
                      [](const TriageLine& a, const TriageLine& b) { return a.rows > b.rows; });

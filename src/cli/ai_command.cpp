@@ -1,12 +1,14 @@
 // moricca-cli ai INPUT --model MODEL [--base-url URL] [--batch-size N] [--dataset NAME]
-// [--approve-all]: the window's AI request without its question; the proposals as one
-// JSON object on stdout.
+// [--approve-all [--approve-new-accounts]] [--forget-declined]: the window's AI request
+// without its question; the proposals as one JSON object on stdout. --approve-all
+// approves only the pairs the review would show ticked and lists the others.
 #include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string_view>
 
+#include "ai/answer_check.hpp"
 #include "ai/batches.hpp"
 #include "ai/client.hpp"
 #include "cli/arguments.hpp"
@@ -75,18 +77,55 @@ bool choose_model(app::Moricca& app, const std::string& model,
     return true;
 }
 
+// Empties the list of declined shops and says so; false after writing why not.
+bool forget_declined(app::Moricca& app) {
+    const bool done = report(app.forget_declined_shops());
+    if (done) std::cerr << app.status().text << std::endl;
+    return done;
+}
+
+bool forget_declined(const std::filesystem::path& dir) {
+    app::Moricca app(dir, app::Console{std::cerr, std::cerr});
+    return forget_declined(app);
+}
+
+// The pairs --approve-all left for the user, with the reason of each.
+void list_left_out(const ai::ReviewRows& rows, const ai::ApprovedMap& approved,
+                   const rules::ApiKeys& keys) {
+    std::string lines;
+    std::size_t count = 0;
+    for (const auto& row : rows) {
+        if (row.enabled && approved.contains(row.shop)) continue;
+        ++count;
+        lines += "  " + row.shop + " → " + row.account;
+        if (!row.reason.empty()) lines += " (" + row.reason + ")";
+        lines += "\n";
+    }
+    if (count == 0) return;
+    std::cerr << ai::redact("承認しなかった組: " + std::to_string(count) + "件\n" + lines,
+                            {keys.gemini, keys.openai, keys.local})
+              << std::flush;
+}
+
 }  // namespace
 
 int run_ai(const Invocation& call) {
     // The options are checked before the input is loaded, so a usage error comes first.
     const std::set<std::string_view> values = {"--model", "--base-url", "--batch-size"};
-    const std::set<std::string_view> flags = {"--approve-all"};
+    const std::set<std::string_view> flags = {"--approve-all", "--approve-new-accounts",
+                                              "--forget-declined"};
     std::string error;
     std::set<std::string_view> all_values = values;
     all_values.insert("--dataset");
     auto parsed = parse_arguments(call.args, all_values, flags, error);
     std::optional<std::string> model = parsed ? parsed->value("--model") : std::nullopt;
+    // --forget-declined alone empties the list and asks nothing.
+    if (parsed && parsed->flag("--forget-declined") && parsed->positional.empty() &&
+        parsed->values.empty())
+        return forget_declined(call.dir) ? EXIT_OK : EXIT_FAILED;
     if (parsed && (!model || model->empty())) return usage_error("ai: --model is required");
+    if (parsed && parsed->flag("--approve-new-accounts") && !parsed->flag("--approve-all"))
+        return usage_error("ai: --approve-new-accounts needs --approve-all");
     std::optional<std::string> base_url = parsed ? parsed->value("--base-url") : std::nullopt;
     if (base_url) {
         if (std::string problem = ai::local_base_problem(*base_url); !problem.empty())
@@ -107,6 +146,7 @@ int run_ai(const Invocation& call) {
     app::Moricca& app = input->app();
     const Arguments* args = &input->args;
 
+    if (args->flag("--forget-declined") && !forget_declined(app)) return EXIT_FAILED;
     if (!choose_model(app, *model, base_url)) return EXIT_FAILED;
     app::Result<app::AiRequest> prepared = app.prepare_ai_request(batch_size);
     // Stopped at one of the checks, or nothing is unclassified.
@@ -131,13 +171,14 @@ int run_ai(const Invocation& call) {
     if (!std::cout) return EXIT_FAILED;
     if (!args->flag("--approve-all")) return partial ? EXIT_FAILED : EXIT_OK;
 
-    ai::ApprovedMap approved;
-    for (const auto& row : *rows)
-        if (row.enabled && row.ticked) approved.set(row.shop, row.account);
+    // Pairs that do not fit the request are never approved unseen: they are listed.
+    const ai::ApprovedMap approved =
+        ai::approvable_pairs(*rows, args->flag("--approve-new-accounts"));
     app::Outcome outcome = app.approve_classifications(approved);
     report(outcome);
     if (outcome.ok || (outcome.message && outcome.message->kind == app::MessageKind::error))
         std::cerr << app.status().text << std::endl;
+    list_left_out(*rows, approved, app.state().api_keys);
     return outcome.ok && !partial ? EXIT_OK : EXIT_FAILED;
 }
 

@@ -4,15 +4,17 @@
 // docs/journal-formats.md.
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "datasets/table.hpp"
+#include "export/journal_definitions.hpp"
 #include "export/row_accounts.hpp"
+#include "export/row_amounts.hpp"
 #include "export/statement_date.hpp"
-#include "export/totals.hpp"
 #include "rules/rule_set.hpp"
 
 namespace moricca::exports {
@@ -26,6 +28,13 @@ struct JournalFormatInfo {
     std::string_view label;      ///< shown in the dialog
     std::string_view extension;  ///< of the suggested file name, with its dot
     bool whole_yen;              ///< amounts must be whole numbers
+    bool cp932;                  ///< the file is in CP932
+    /// The most half-width places (CP932 bytes) of a 摘要; 0: no limit.
+    std::size_t description_limit;
+    /// The most entries the program imports from one file; 0: no limit.
+    std::size_t entry_limit;
+    /// The largest amount the program takes; 0: no limit.
+    double amount_limit;
 };
 
 /// Every format, in the order the dialog offers them.
@@ -46,8 +55,20 @@ struct JournalSettings {
     std::optional<std::size_t> memo_column;
     /// The account for rows whose account is 未分類; nothing leaves them out.
     std::optional<std::string> unclassified_account;
+    /// The year of dates written without one, when no row of the statement has a
+    /// date with a year to take it from.
+    std::optional<int> year;
+    /// Names for the accounting program chosen for this export, over journal.txt's.
+    std::map<std::string, std::string> account_names;
 
     bool operator==(const JournalSettings&) const = default;
+};
+
+/// What an entry books, for its tax categories and the hledger account types.
+enum class EntryKind {
+    ordinary,  ///< an expense or income against the counter account
+    transfer,  ///< between two balance accounts (カード引落 → 未払金)
+    owner,     ///< the owner's private money (事業主貸, 事業主借)
 };
 
 /// One entry: `amount` (never negative) debited to `debit` and credited to `credit`.
@@ -58,23 +79,32 @@ struct JournalEntry {
     std::string credit;
     double amount = 0;
     std::string description;
-    /// The row's own account is on the debit side (a payment); false for an income.
+    /// The counter account is credited (money paid out of it); false when it is debited.
     bool payment = true;
+    EntryKind kind = EntryKind::ordinary;
+    std::string debit_tax = {};   ///< 税区分 of the debit side in the target format
+    std::string credit_tax = {};  ///< 税区分 of the credit side
+    std::size_t source = 0;       ///< the dataset's place in a joint export
 
     bool operator==(const JournalEntry&) const = default;
 };
 
 /// Why a row has no entry.
 enum class LeftOutReason {
-    excluded,         ///< its account's group is 集計外
-    unclassified,     ///< 未分類, and such rows are left out
-    no_amount,        ///< its amount cells sum to nothing (empty, zero, not a number)
-    unreadable_date,  ///< its date cell holds no date
+    excluded,  ///< its account is of the group 集計外 and journal.txt does not say how to book it
+    unclassified,       ///< 未分類, and such rows are left out
+    no_amount,          ///< its amount cells are empty or zero
+    unreadable_amount,  ///< an amount cell holds text that is no amount
+    unreadable_date,    ///< its date cell holds no date
+    no_year,  ///< its date has no year, and neither the statement nor the settings give one
 };
 
 struct LeftOutRow {
     std::size_t row = 0;
     LeftOutReason reason = LeftOutReason::no_amount;
+    /// What the reason is about: the account, or the cell that could not be read.
+    std::string text = {};
+    std::size_t source = 0;  ///< the dataset's place in a joint export
 
     bool operator==(const LeftOutRow&) const = default;
 };
@@ -82,47 +112,83 @@ struct LeftOutRow {
 struct JournalEntries {
     std::vector<JournalEntry> entries;
     std::vector<LeftOutRow> left_out;  ///< in row order
+    /// Every account the entries name, with its hledger account type: A (asset),
+    /// L (liability), E (equity), R (revenue) or X (expense).
+    std::map<std::string, char> account_types = {};
+
+    /// Appends the entries, rows left out and accounts of `other`.
+    void append(JournalEntries other);
 };
 
 /// The entries of the rows of `data`, each row's account taken from `accounts`.
-/// A row's amount is its payment cells minus its income cells (each read with
-/// get_numeric_value, as the totals read them): a positive amount debits the row's
-/// account and credits the counter account, a negative one the other way round with
-/// its absolute value. Rows of the group 集計外 and rows without an amount are left
-/// out, so are 未分類 rows unless `settings` names an account for them, and rows
-/// whose date cell does not read as a date.
+///
+/// Each row's amounts are read with read_row_amounts, as the totals read them. Its
+/// payment gives one entry that debits the row's account and credits the counter
+/// account, its income one the other way round; a negative amount swaps the sides
+/// and is written as its absolute value. An account `definitions` marks as a
+/// transfer is booked to its balance account; one marked as the owner's to
+/// 事業主貸 (payments) or 事業主借 (receipts). Then every account is written by its
+/// target name, and given its 税区分 for `settings.format`: the account's own (by
+/// its name, then its target name), else *振替 for transfers, the owner's entries
+/// and the counter account, else *支出 or *収入 by the account's group (or, without
+/// one, by the side the amount stood on).
+///
+/// Left out, each with its reason: rows of the group 集計外 that are not marked;
+/// 未分類 rows unless `settings` names an account for them; rows whose amounts are
+/// empty or zero or hold a cell that is no amount; rows whose date does not read. A
+/// date without a year takes the year that puts it closest to the nearest row
+/// above (else below) with a full date, else `settings.year`; without either the
+/// row is left out.
 JournalEntries build_journal_entries(const datasets::Table& data, const RowAccounts& accounts,
-                                     const std::vector<AmountColumn>& amount_kinds,
+                                     const std::vector<AmountColumn>& amount_columns,
                                      const rules::TypeTable& types,
+                                     const JournalDefinitions& definitions,
                                      const JournalSettings& settings);
 
-/// Why something cannot be written in a format.
+/// True when some row has a date without a year and none has a full date, so the
+/// year must be asked for.
+bool needs_year(const datasets::Table& data, std::size_t date_column);
+
+/// What check_journal finds in a text or amount.
 enum class JournalProblemKind {
     fraction,       ///< an amount with a fraction where whole yen are required
-    unencodable,    ///< a character the file's encoding has no code for
-    too_long,       ///< longer than the format takes
-    unusable_text,  ///< a line break, a tab or another character the format reserves
+    too_large,      ///< an amount larger than the format takes
+    unusable_text,  ///< an account name the format would read as something else
     empty_account,  ///< an account with no name
+    too_long,       ///< an account name longer than the format takes
+    replaced,       ///< characters the format cannot hold were replaced (the file is written)
+    cut,            ///< a 摘要 longer than the format takes was cut (the file is written)
 };
 
-/// One text (or amount) that cannot be written, with every row it stands in.
+/// True for the kinds that keep the file from being written.
+bool refuses(JournalProblemKind kind);
+
+/// One text (or amount) that cannot be written as it is, with every row it stands in.
 struct JournalProblem {
     JournalProblemKind kind;
     std::string field;  ///< 勘定科目, 摘要 or 金額
     std::string text;   ///< the name, or the amount as format_amount writes it
     std::vector<std::size_t> rows;
-    /// For too_long: the most the format takes, in half-width characters.
+    /// For cut: the most the format takes, in half-width places; for too_large the
+    /// largest amount.
     std::size_t limit = 0;
+    /// For replaced and cut: the text as it is written instead.
+    std::string written = {};
 
     bool operator==(const JournalProblem&) const = default;
 };
 
-/// Everything in `entries` that `format` cannot hold, in order of first appearance;
-/// empty when the file can be written as it is. Nothing is ever cut or replaced.
-std::vector<JournalProblem> check_journal(const JournalEntries& entries, JournalFormat format);
+/// Makes `journal` fit `format`: replaces in every name and 摘要 the characters the
+/// file cannot hold (a character CP932 lacks by its NFKC form, else its letters
+/// without accents, else a close look-alike, else "〓"; a line break, tab or other
+/// control character by a space; in hledger a ";" by "；"), and cuts a 摘要 longer
+/// than the format takes at a character boundary. Returns every change made and
+/// everything that still keeps the file from being written (see refuses), in order
+/// of first appearance.
+std::vector<JournalProblem> fit_journal(JournalEntries& journal, JournalFormat format);
 
-/// The bytes of the file in `format`. Meant for entries check_journal found no
-/// problem in.
+/// The bytes of the file in `format`. Meant for entries fit_journal made fit and
+/// found nothing refused in.
 std::string journal_file(const JournalEntries& entries, JournalFormat format);
 
 /// The date as `format` writes it.
@@ -131,5 +197,9 @@ std::string journal_date(const CalendarDate& date, JournalFormat format);
 /// The amount as the files write it: whole numbers as plain digits, any other with
 /// two decimals, never with separators.
 std::string journal_amount(double amount);
+
+/// The file split into files of at most `per_file` entries each, in order.
+std::vector<std::string> journal_files(const JournalEntries& entries, JournalFormat format,
+                                       std::size_t per_file);
 
 }  // namespace moricca::exports

@@ -1,6 +1,7 @@
 #include "export/statement_date.hpp"
 
 #include <array>
+#include <cstdlib>
 
 #include "text/unicode.hpp"
 
@@ -25,6 +26,18 @@ bool before(const CalendarDate& a, const CalendarDate& b) {
     if (a.year != b.year) return a.year < b.year;
     if (a.month != b.month) return a.month < b.month;
     return a.day < b.day;
+}
+
+// Days since a fixed day, for distances between dates.
+long day_number(const CalendarDate& date) {
+    // Howard Hinnant's days_from_civil.
+    const int y = date.year - (date.month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int mp = (date.month + 9) % 12;
+    const int doy = (153 * mp + 2) / 5 + date.day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return static_cast<long>(era) * 146097 + doe;
 }
 
 int days_in_month(int year, int month) {
@@ -62,6 +75,7 @@ public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
     bool at_end() const { return pos_ == text_.size(); }
+    std::string_view rest() const { return text_.substr(pos_); }
     /// A run of `min` to `max` ASCII digits.
     std::optional<int> number(std::size_t min, std::size_t max) {
         std::size_t start = pos_;
@@ -100,7 +114,7 @@ bool month_and_day(Scanner& in, bool kanji, std::string_view separators, int& mo
         if (!d || !in.take("日")) return false;
         month = *m;
         day = *d;
-        return in.at_end();
+        return true;
     }
     auto separator = in.one_of(separators);
     if (!separator) return false;
@@ -110,6 +124,25 @@ bool month_and_day(Scanner& in, bool kanji, std::string_view separators, int& mo
     if (!d) return false;
     month = *m;
     day = *d;
+    return true;
+}
+
+// A time of day after the date, which says nothing about the day: " 12:30",
+// " 12:30:45", "T12:30:00" (seconds may carry a fraction).
+bool time_or_nothing(Scanner& in) {
+    if (in.at_end()) return true;
+    if (!in.take(" ") && !in.take("T")) return false;
+    while (in.take(" ")) {
+    }
+    auto hour = in.number(1, 2);
+    if (!hour || *hour > 23 || !in.take(":")) return false;
+    auto minute = in.number(2, 2);
+    if (!minute || *minute > 59) return false;
+    if (in.take(":")) {
+        auto second = in.number(2, 2);
+        if (!second || *second > 60) return false;
+        if (in.take(".") && !in.number(1, 9)) return false;
+    }
     return in.at_end();
 }
 
@@ -127,7 +160,8 @@ std::optional<CalendarDate> read_era(std::string_view text) {
         int month = 0, day = 0;
         if (in.take(era.kanji)) {
             std::optional<int> year = in.take("元") ? std::optional<int>(1) : in.number(1, 2);
-            if (!year || !in.take("年") || !month_and_day(in, true, {}, month, day))
+            if (!year || !in.take("年") || !month_and_day(in, true, {}, month, day) ||
+                !time_or_nothing(in))
                 return std::nullopt;
             return era_date(era, *year, month, day);
         }
@@ -135,18 +169,41 @@ std::optional<CalendarDate> read_era(std::string_view text) {
         if (in.one_of(std::string{era.letter, lower})) {
             in.take(".");
             auto year = in.number(1, 2);
-            if (!year || !month_and_day(in, false, "/.-", month, day)) return std::nullopt;
+            if (!year || !month_and_day(in, false, "/.-", month, day) || !time_or_nothing(in))
+                return std::nullopt;
             return era_date(era, *year, month, day);
         }
     }
     return std::nullopt;
 }
 
-}  // namespace
+// A date without its year ("4/1", "4月1日") or with two digits of it ("24/04/01").
+std::optional<StatementDay> read_short_date(std::string_view text) {
+    Scanner in(text);
+    auto first = in.number(1, 2);
+    if (!first) return std::nullopt;
+    if (in.take("月")) {
+        auto day = in.number(1, 2);
+        if (!day || !in.take("日") || !time_or_nothing(in)) return std::nullopt;
+        if (!valid(2000, *first, *day)) return std::nullopt;  // a leap year: 2/29 exists
+        return StatementDay{0, *first, *day};
+    }
+    auto separator = in.one_of("/-.");
+    if (!separator) return std::nullopt;
+    auto second = in.number(1, 2);
+    if (!second) return std::nullopt;
+    if (in.take(std::string_view(&*separator, 1))) {
+        auto day = in.number(1, 2);
+        if (!day || !time_or_nothing(in)) return std::nullopt;
+        auto date = valid(2000 + *first, *second, *day);
+        if (!date) return std::nullopt;
+        return StatementDay{date->year, date->month, date->day};
+    }
+    if (!time_or_nothing(in) || !valid(2000, *first, *second)) return std::nullopt;
+    return StatementDay{0, *first, *second};
+}
 
-std::optional<CalendarDate> read_statement_date(std::string_view cell) {
-    const std::string text = folded(cell);
-    if (text.empty()) return std::nullopt;
+std::optional<CalendarDate> read_full_date(const std::string& text) {
     if (text[0] < '0' || text[0] > '9') return read_era(text);
 
     if (text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos) {
@@ -162,8 +219,38 @@ std::optional<CalendarDate> read_statement_date(std::string_view cell) {
     if (!year || *year < 1000) return std::nullopt;
     int month = 0, day = 0;
     const bool kanji = in.take("年");
-    if (!month_and_day(in, kanji, "/-.", month, day)) return std::nullopt;
+    if (!month_and_day(in, kanji, "/-.", month, day) || !time_or_nothing(in)) return std::nullopt;
     return valid(*year, month, day);
+}
+
+}  // namespace
+
+std::optional<StatementDay> read_statement_day(std::string_view cell) {
+    const std::string text = folded(cell);
+    if (text.empty()) return std::nullopt;
+    if (auto date = read_full_date(text)) return StatementDay{date->year, date->month, date->day};
+    return read_short_date(text);
+}
+
+std::optional<CalendarDate> read_statement_date(std::string_view cell) {
+    const auto day = read_statement_day(cell);
+    if (!day || day->year == 0) return std::nullopt;
+    return CalendarDate{day->year, day->month, day->day};
+}
+
+CalendarDate nearest_date(const CalendarDate& near, int month, int day) {
+    CalendarDate best{0, 0, 0};
+    long best_distance = 0;
+    for (int year = near.year - 1; year <= near.year + 1; ++year) {
+        auto date = valid(year, month, day);
+        if (!date) continue;
+        const long distance = std::labs(day_number(*date) - day_number(near));
+        if (best.year == 0 || distance < best_distance) {
+            best = *date;
+            best_distance = distance;
+        }
+    }
+    return best;
 }
 
 namespace {

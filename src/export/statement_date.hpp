@@ -17,6 +17,15 @@ struct CalendarDate {
     bool operator==(const CalendarDate&) const = default;
 };
 
+/// A date as a statement cell writes it; `year` is 0 when the cell gives none.
+struct StatementDay {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+
+    bool operator==(const StatementDay&) const = default;
+};
+
 /// The date in a statement cell, or nothing when the cell holds no valid date.
 ///
 /// Read, with white space at both ends ignored and digits of any script (full-width
@@ -26,8 +35,20 @@ struct CalendarDate {
 /// too) with an optional "." then year/month/day separated by "/", "." or "-"
 /// (R6.4.1, R06/04/01, H31/04/30), or 令和・平成・昭和 followed by 年月日 with 元
 /// for the first year. The day must exist in the calendar and an era date must lie
-/// within its era (H31/05/01 does not).
+/// within its era (H31/05/01 does not). A time of day may follow the date after a
+/// space or "T" (2024/4/1 12:30, 2024-04-01T12:30:00). A date without its year
+/// (4/1, 4月1日) gives nothing.
 std::optional<CalendarDate> read_statement_date(std::string_view cell);
+
+/// As read_statement_date, and also: two-digit years as years of this century
+/// (24/04/01 is 2024/04/01), and dates without a year (4/1, 04-01, 4月1日, with
+/// `year` 0; 2/29 is allowed).
+std::optional<StatementDay> read_statement_day(std::string_view cell);
+
+/// The day `month`/`day` in the year before, of or after `near` that lies closest
+/// to it: 1/5 near 2024/12/28 is 2025/01/05. Year 0 when none of the three has it
+/// (2/29 near 2022/06/01).
+CalendarDate nearest_date(const CalendarDate& near, int month, int day);
 
 /// "2024/04/01".
 std::string slash_date(const CalendarDate& date);

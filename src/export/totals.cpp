@@ -5,6 +5,7 @@
 
 #include "export/amount.hpp"
 #include "export/csv_writer.hpp"
+#include "export/row_amounts.hpp"
 #include "export/sheet_export.hpp"
 #include "rules/symbols.hpp"
 
@@ -24,12 +25,6 @@ int group_rank(std::string_view label) {
     if (label == LABEL_UNCLASSIFIED) return 3;
     if (label == LABEL_EXCLUDED) return 4;
     return 2;
-}
-
-bool contains_any(std::string_view header, const std::vector<std::string>& keywords) {
-    return std::any_of(keywords.begin(), keywords.end(), [header](const std::string& keyword) {
-        return header.find(keyword) != std::string_view::npos;
-    });
 }
 
 // Sums are kept in extended precision: a million cents add up without drift, and
@@ -59,22 +54,6 @@ std::string keyword_list(const std::vector<std::string>& keywords) {
 
 }  // namespace
 
-std::vector<AmountColumn> amount_columns(const std::vector<std::string>& headers,
-                                         const std::vector<std::string>& payment_keywords,
-                                         const std::vector<std::string>& income_keywords) {
-    std::vector<AmountColumn> kinds;
-    kinds.reserve(headers.size());
-    for (const auto& header : headers) {
-        if (contains_any(header, payment_keywords))
-            kinds.push_back(AmountColumn::payment);
-        else if (contains_any(header, income_keywords))
-            kinds.push_back(AmountColumn::income);
-        else
-            kinds.push_back(AmountColumn::none);
-    }
-    return kinds;
-}
-
 std::string_view group_label(const rules::TypeTable& types, std::string_view account) {
     if (account == rules::UNCLASSIFIED) return LABEL_UNCLASSIFIED;
     const std::string* group = types.find(account);
@@ -90,40 +69,19 @@ std::variant<Totals, NoAmountColumn> compute_totals(
     const std::vector<std::string>& headers, const datasets::Table& data,
     const RowAccounts& accounts, const std::vector<std::string>& payment_keywords,
     const std::vector<std::string>& income_keywords, const rules::TypeTable& types) {
-    std::vector<std::size_t> payment_columns;
-    std::vector<std::size_t> income_columns;
-    const auto kinds = amount_columns(headers, payment_keywords, income_keywords);
-    for (std::size_t j = 0; j < kinds.size(); ++j) {
-        if (kinds[j] == AmountColumn::payment) payment_columns.push_back(j);
-        if (kinds[j] == AmountColumn::income) income_columns.push_back(j);
-    }
-    if (payment_columns.empty() && income_columns.empty())
-        return NoAmountColumn{payment_keywords, income_keywords};
+    const auto columns = amount_columns(headers, payment_keywords, income_keywords);
+    if (!has_amount_column(columns)) return NoAmountColumn{payment_keywords, income_keywords};
 
     Totals totals;
     std::vector<Sums> sums(accounts.names().size());
     const auto& of_row = accounts.of_row();
-    // Adds one row's cells of `columns` (ascending) to `sum`; a cell that reads as an
-    // infinity or NaN is counted as left out instead.
-    const auto add_cells = [&](std::size_t row, std::size_t cells,
-                               const std::vector<std::size_t>& columns, long double& sum) {
-        for (std::size_t column : columns) {
-            if (column >= cells) break;
-            std::string_view text = data.cell(row, column);
-            if (text.empty()) continue;  // reads as 0; most rows leave one side empty
-            double value = get_numeric_value(text);
-            if (std::isfinite(value))
-                sum += value;
-            else
-                ++totals.left_out;
-        }
-    };
     for (std::size_t row = 0; row < data.row_count(); ++row) {
         Sums& account = sums[of_row[row]];
         ++account.count;
-        const std::size_t cells = data.cell_count(row);
-        add_cells(row, cells, payment_columns, account.payment);
-        add_cells(row, cells, income_columns, account.income);
+        const RowAmounts amounts = read_row_amounts(columns, data, row);
+        account.payment += amounts.payment;
+        account.income += amounts.income;
+        totals.left_out += amounts.unreadable;
     }
 
     Sums grand;
@@ -183,7 +141,7 @@ std::string no_amount_column_warning(const NoAmountColumn& missing) {
 
 std::string left_out_status_suffix(std::size_t left_out) {
     if (left_out == 0) return {};
-    return " (inf・nanと読めるセル" + std::to_string(left_out) + "個は集計に含めていません)";
+    return " (金額と読めないセル" + std::to_string(left_out) + "個は集計に含めていません)";
 }
 
 }  // namespace moricca::exports

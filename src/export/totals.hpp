@@ -10,6 +10,7 @@
 
 #include "datasets/table.hpp"
 #include "export/row_accounts.hpp"
+#include "export/row_amounts.hpp"
 #include "rules/rule_set.hpp"
 
 namespace moricca::exports {
@@ -20,15 +21,6 @@ inline constexpr std::string_view GRAND_TOTAL_NAME = "合計";
 /// The heading row of the totals file.
 inline constexpr std::string_view TOTALS_HEADINGS[] = {"科目",     "区分",     "件数",
                                                        "支出合計", "収入合計", "差引"};
-
-/// What a dataset column holds for the totals.
-enum class AmountColumn { none, payment, income };
-
-/// Per header: payment when it contains one of `payment_keywords`, else income when it
-/// contains one of `income_keywords`, else none.
-std::vector<AmountColumn> amount_columns(const std::vector<std::string>& headers,
-                                         const std::vector<std::string>& payment_keywords,
-                                         const std::vector<std::string>& income_keywords);
 
 /// The 区分 of an account: 支出, 収入, 集計外 or 未分類 from its group in `types`,
 /// 未分類 for the fixed account of unclassified rows, and empty without a group.
@@ -52,7 +44,7 @@ struct Totals {
     std::vector<TotalsLine> lines;
     /// The line 合計 over every line whose group is not 集計外.
     TotalsLine grand_total;
-    /// Amount cells that read as an infinity or NaN and were left out of the sums.
+    /// Amount cells that read_amount cannot read, left out of the sums.
     std::size_t left_out = 0;
 };
 
@@ -63,9 +55,8 @@ struct NoAmountColumn {
 };
 
 /// Totals of the rows of `data` by the accounts in `accounts` (one per row). Each row's
-/// payment is the sum of its payment cells, its income the sum of its income cells,
-/// each cell read once with get_numeric_value; a short row's missing cells count as
-/// empty. NoAmountColumn when no header is a payment or income column.
+/// payment and income are those of read_row_amounts; a short row's missing cells
+/// count as empty. NoAmountColumn when no header is a payment or income column.
 std::variant<Totals, NoAmountColumn> compute_totals(
     const std::vector<std::string>& headers, const datasets::Table& data,
     const RowAccounts& accounts, const std::vector<std::string>& payment_keywords,

@@ -96,7 +96,7 @@ std::optional<KeyFileBreak> apply_key_file_bytes(std::string_view bytes, ApiKeys
 }
 
 void read_key_file(const std::filesystem::path& path, ApiKeys& keys) {
-    const std::string bytes = text::read_file(path);
+    const std::string bytes = text::read_regular_file(path);
     if (auto where = apply_key_file_bytes(bytes, keys))
         throw text::FileError(text::FileError::Kind::not_utf8, path)
             .at(where->line, where->offset + 1);

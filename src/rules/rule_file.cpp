@@ -79,23 +79,7 @@ RuleSet parse_rule_file(std::string_view text) {
 }
 
 RuleSet read_rule_file(const std::filesystem::path& path) {
-    return parse_rule_file(text::read_utf8_file(path));
-}
-
-std::string read_rule_text(const std::filesystem::path& path) {
-    std::string bytes = text::read_file(path);
-    if (!text::is_valid_utf8(bytes)) throw text::FileError(text::FileError::Kind::not_utf8, path);
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            out += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else {
-            out += bytes[i];
-        }
-    }
-    return out;
+    return parse_rule_file(text::read_utf8_regular_file(path));
 }
 
 nlohmann::ordered_json rule_set_json(const RuleSet& rules) {

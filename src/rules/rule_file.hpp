@@ -27,11 +27,6 @@ RuleSet parse_rule_file(std::string_view text);
 /// or is not UTF-8 throws text::FileError and never yields a partial rule set.
 RuleSet read_rule_file(const std::filesystem::path& path);
 
-/// The rule file's text as it stands, byte-order mark included, with CR LF and a
-/// lone CR read as LF: what a rewrite starts from and what its backup holds. Throws
-/// text::FileError when the file cannot be read or is not UTF-8.
-std::string read_rule_text(const std::filesystem::path& path);
-
 /// Total number of patterns over all accounts, duplicates counted.
 std::size_t pattern_count(const RuleSet& rules);
 

@@ -235,10 +235,14 @@ FragmentReport check_fragment(std::string_view fragment, std::string_view accoun
         report.rows += shop.rows;
         ++report.shops;
     }
+    // Another account's names are compared folded as well, as the proposals compare
+    // them: ﾀﾞｲｿｰ against a pattern ダイソー is the same shop.
+    const std::string folded_key = fold_name(fragment);
     std::unordered_set<std::string_view> listed;
     auto consider = [&](std::string_view name, std::string_view owner) {
         if (owner == account || owner == UNCLASSIFIED) return;
-        if (!overlaps(key, normalise_shop_name(name))) return;
+        if (!overlaps(key, normalise_shop_name(name)) && !overlaps(folded_key, fold_name(name)))
+            return;
         if (!listed.insert(name).second) return;
         ++report.other_account_count;
         if (report.other_accounts.size() < LISTED_OTHER_ACCOUNTS)

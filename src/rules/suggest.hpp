@@ -103,7 +103,9 @@ inline constexpr std::size_t LISTED_OTHER_ACCOUNTS = 3;
 /// Checks `fragment` for `account` against the unclassified shops of a dataset and
 /// the names the rule book puts under accounts: the patterns of `rules` and `known`.
 /// A fragment matches a name as a pattern does (either contains the other, after the
-/// classification's normalisation).
+/// classification's normalisation); for the names of another account it also matches
+/// when either contains the other once both are folded (fold_name), as the proposals
+/// compare.
 FragmentReport check_fragment(std::string_view fragment, std::string_view account,
                               const std::vector<ShopRows>& unclassified, const RuleSet& rules,
                               const std::vector<KnownName>& known);

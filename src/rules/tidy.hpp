@@ -49,23 +49,35 @@ RuleSet tidy_rules(const RuleSet& rules);
 
 /// The rewritten file (LF line ends) from a tidy map: title line, time line, an
 /// empty line, then one block per account with patterns, accounts in code-point
-/// order, each block followed by an empty line.
+/// order, each block followed by an empty line. Every pattern is written so that it
+/// reads back as itself, also after the last pass: a pattern line that begins with
+/// "[" or "]" gets a ":" in front, a single pattern that ends with "]" a ":" after
+/// it, and a last pattern ending with "：" an empty line before the "]".
 std::string tidy_rule_text(const RuleSet& tidy, std::string_view timestamp);
+
+/// The rules the rewritten file holds: the accounts of the tidy map that keep
+/// patterns, in code-point order of their names.
+RuleSet tidy_written_rules(const RuleSet& tidy);
 
 /// The last pass over the rewritten text: "：:" becomes "：", and a "：" directly
 /// before a line break and "]" goes.
 std::string final_replacement(std::string_view text);
 
-/// The new content of the rule file (LF line ends) for the rules read from it.
+/// The new content of the rule file (LF line ends) for the rules read from it: the
+/// rewritten text after the last pass, or before it when the pass would change what
+/// the file means (a "：:" inside an account's name).
 std::string tidy_rule_file_text(const RuleSet& rules, std::string_view timestamp);
 
-/// The whole tidy-up after the question, on the rule file in `dir`: reads it
+/// The whole tidy-up after the question, on the rule file in `dir`, under the rule
+/// file's lock (text::LockTimeout when another program keeps it): reads it
 /// (text::FileError when it cannot be read or is not UTF-8; nothing is written
-/// then), writes the backup (a failure goes to `warn`), calls `reload` to re-read
-/// the rule file, rewrites it from the rule set `reload` returns, and runs the final
-/// pass over the file (a failure there goes to `warn` and the file stays as first
-/// written). Throws text::FileError when the rule file cannot be written. Every file
-/// goes through a temporary file renamed over the old one.
+/// then), calls `reload` to re-read the rule file, builds the new text with the last
+/// pass applied (left out, with a line to `warn`, where it would change a rule) and
+/// reads it back: rules::ReadBackError, and nothing written, when it would not give
+/// the tidy map. Then keeps the previous bytes as a backup (a
+/// failure goes to `warn`) and writes the file with the line ends and byte-order
+/// mark it had. Throws text::FileError when the rule file cannot be written; it goes
+/// through a temporary file renamed over the old one.
 void tidy_rule_file(const std::filesystem::path& dir, std::string_view timestamp,
                     const std::function<const RuleSet&()>& reload, const text::Warn& warn);
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/open_file.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::text {
@@ -29,6 +30,8 @@ std::string describe(FileError::Kind kind, const std::filesystem::path& path, in
             return "not UTF-8: " + path.string();
         case FileError::Kind::not_regular:
             return "not a regular file: " + path.string();
+        case FileError::Kind::read_only:
+            return "read-only file: " + path.string();
         case FileError::Kind::system:
             break;
     }
@@ -76,17 +79,14 @@ detail::SyncFunction detail::set_sync_for_testing(SyncFunction sync) {
     return std::exchange(sync_function, sync);
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) fail("", path, errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) fail("", path, errno);
-    if (S_ISDIR(st.st_mode)) fail("", path, EISDIR);
+namespace {
+// Everything left to read from `fd`, whose status is `st`.
+std::string read_rest(int fd, const struct stat& st, const std::filesystem::path& path) {
     std::string data;
     if (S_ISREG(st.st_mode)) data.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             fail("", path, errno);
@@ -96,12 +96,40 @@ std::string read_file(const std::filesystem::path& path) {
     }
     return data;
 }
+}  // namespace
 
-std::string read_utf8_file(const std::filesystem::path& path) {
-    std::string data = read_file(path);
+std::string read_file(const std::filesystem::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) fail("", path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) fail("", path, errno);
+    if (S_ISDIR(st.st_mode)) fail("", path, EISDIR);
+    return read_rest(fd.get(), st, path);
+}
+
+namespace {
+std::string checked_utf8(std::string data, const std::filesystem::path& path) {
     if (!is_valid_utf8(data)) throw FileError(FileError::Kind::not_utf8, path);
     if (data.starts_with("\xEF\xBB\xBF")) data.erase(0, 3);
     return data;
+}
+}  // namespace
+
+std::string read_utf8_file(const std::filesystem::path& path) {
+    return checked_utf8(read_file(path), path);
+}
+
+std::string read_regular_file(const std::filesystem::path& path) {
+    // Opened without waiting, so a pipe with no writer cannot hold the caller.
+    OpenFile file(path);
+    if (!file.is_open()) return read_file(path);  // reports the failure in the system's words
+    if (S_ISDIR(file.status().st_mode)) fail("", path, EISDIR);
+    if (!file.is_regular()) throw FileError(FileError::Kind::not_regular, path);
+    return read_rest(file.fd(), file.status(), path);
+}
+
+std::string read_utf8_regular_file(const std::filesystem::path& path) {
+    return checked_utf8(read_regular_file(path), path);
 }
 
 namespace {
@@ -252,6 +280,7 @@ void write_atomically(const std::filesystem::path& path,
     bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) fail("", path, EISDIR);
     if (replacing && !S_ISREG(old.st_mode)) throw FileError(FileError::Kind::not_regular, path);
+    if (replacing && is_read_only(target)) throw FileError(FileError::Kind::read_only, path);
 
     // A replacement starts private and gets the old file's owner and mode before any
     // byte is written; a new file gets the usual mode under the umask.
@@ -279,6 +308,13 @@ void write_atomically(const std::filesystem::path& path,
     sync_folder(dir, path);
 }
 }  // namespace
+
+bool is_read_only(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if ((st.st_mode & 0222) == 0) return true;
+    return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
+}
 
 void write_file_atomic(const std::filesystem::path& path, std::string_view content) {
     write_atomically(path, [&](int fd) { write_all(fd, content, path); });

@@ -18,6 +18,7 @@ public:
         system,       ///< a system call failed with error_number()
         not_utf8,     ///< the file is not valid UTF-8 text
         not_regular,  ///< the path names a pipe, a device or the like
+        read_only,    ///< the file to replace is one the user has made read-only
     };
     FileError(Kind kind, std::filesystem::path path, int error_number = 0);
     Kind kind() const { return kind_; }
@@ -49,15 +50,30 @@ std::string read_file(const std::filesystem::path& path);
 /// Throws FileError when it cannot be read or is not valid UTF-8.
 std::string read_utf8_file(const std::filesystem::path& path);
 
+/// Reads a whole file that must be a regular file: a pipe, a device or a folder is
+/// refused at once (FileError, not_regular or EISDIR) instead of being waited on or
+/// read without end. For the definition files, which are never anything else.
+std::string read_regular_file(const std::filesystem::path& path);
+
+/// read_regular_file for a file that must be UTF-8, as read_utf8_file checks it.
+std::string read_utf8_regular_file(const std::filesystem::path& path);
+
 /// Writes `content` to a temporary file beside `path`, flushes it to disk and
 /// renames it over `path`, so a crash or a full disk never leaves a truncated file.
 /// A symbolic link is followed: the file it names is replaced and the link stays.
 /// A replaced file keeps its permission bits and, where the process may set it, its
 /// owner; a new file gets mode 0666 less the umask. The file and the folder entry
 /// are synced before it returns. Throws FileError, also for a target that exists and
-/// is not a regular file; the old file is then untouched and the temporary file gone
+/// is not a regular file or is read-only (see is_read_only); the old file is then
+/// untouched and the temporary file gone
 /// (except when only the final sync of the folder failed, after the rename).
 void write_file_atomic(const std::filesystem::path& path, std::string_view content);
+
+/// Whether the existing file `path` is one the user has made read-only: this process
+/// may not write it, or no one may (no write bit at all, which binds the super-user
+/// too). Replacing by rename would pass over its permission bits, so every writer
+/// asks this first.
+bool is_read_only(const std::filesystem::path& path);
 
 /// Hands a file's content to write_file_atomic a piece at a time; each piece is
 /// written on a thread of its own while the next one is made, and the few buffers

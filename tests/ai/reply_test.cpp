@@ -168,7 +168,6 @@ TEST(PairProblem, PairsTheRuleFileCannotHold) {
     const std::vector<Case> cases = {
         {"山田商店", "食費", ""},
         {" 山田商店 ", " 食費 ", ""},
-        {"山田:青空", "食費", ""},
         {"A=B", "食費", ""},
         {"[山田", "食費", ""},
         {"山]田", "食費", ""},
@@ -181,8 +180,10 @@ TEST(PairProblem, PairsTheRuleFileCannotHold) {
         {"山田\r商店", "食費", "店名に改行が含まれています"},
         {"山田\u2028商店", "食費", "店名に改行が含まれています"},
         {"山田\u0085商店", "食費", "店名に改行が含まれています"},
-        {":", "食費", "店名が「:」と空白だけです"},
-        {" : :", "食費", "店名が「:」と空白だけです"},
+        {":", "食費", "店名に「:」が含まれています"},
+        {" : :", "食費", "店名に「:」が含まれています"},
+        {"山田:青空", "食費", "店名に「:」が含まれています"},
+        {"山田:", "食費", "店名に「:」が含まれています"},
         {"山田]", "食費", "店名の末尾に「]」があります"},
         {"山田] ", "食費", "店名の末尾に「]」があります"},
         {"山田", "", "科目が空です"},
@@ -202,15 +203,14 @@ TEST(PairProblem, PairsTheRuleFileCannotHold) {
 // with the shop's patterns, also after another block and before a following one.
 TEST(PairProblem, AllowedPairsReadBack) {
     const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"山田商店", "食費"}, {" 山田 ", " 食費 "}, {"山田:青空", "食費"}, {"A=B", "食費"},
-        {"[山田", "食費"},    {"山]田", "食費"},    {"# 山田", "食費"},    {"山田", "食:費"},
-        {"{山田}", "食費"},   {"山田：", "食費"},   {"山田", "食]費"},     {"山田", "未分類"}};
+        {"山田商店", "食費"}, {" 山田 ", " 食費 "}, {"A=B", "食費"},   {"[山田", "食費"},
+        {"山]田", "食費"},    {"# 山田", "食費"},   {"山田", "食:費"}, {"{山田}", "食費"},
+        {"山田：", "食費"},   {"山田", "食]費"},    {"山田", "未分類"}};
     for (const auto& [shop, account] : pairs) {
         ASSERT_EQ(pair_problem(shop, account), "");
         rules::RuleSet read = rules::parse_rule_file("[通信費=光回線]\n\n# --- comment ---\n[" +
                                                      account + "=" + shop + "]\n[雑費=x]\n");
-        std::vector<std::string> expected;
-        rules::split_patterns(shop, expected);
+        const std::vector<std::string> expected = {std::string(text::strip(shop))};
         const auto* patterns = read.find(text::strip(account));
         ASSERT_NE(patterns, nullptr) << account;
         EXPECT_EQ(*patterns, expected) << shop;

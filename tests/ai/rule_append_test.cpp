@@ -8,6 +8,7 @@
 #include "rules/rule_file.hpp"
 #include "support/scripted_dialogs.hpp"
 #include "text/files.hpp"
+#include "text/unicode.hpp"
 
 namespace moricca::ai {
 namespace {
@@ -31,28 +32,21 @@ ApprovedMap approved(std::initializer_list<std::pair<std::string, std::string>> 
     return map;
 }
 
-rules::RuleSet rule_set(
-    std::initializer_list<std::pair<std::string, std::vector<std::string>>> entries) {
-    rules::RuleSet rules;
-    for (const auto& [account, patterns] : entries) rules.set(account, patterns);
-    return rules;
-}
-
 struct Append {
     TempDir dir;
     std::ostringstream console;
 
     std::filesystem::path rule_file() const { return dir / "kamoku.txt"; }
     std::filesystem::path backup() const { return dir / "kamoku.txt.backup"; }
-    void run(const rules::RuleSet& current, const ApprovedMap& pairs) {
-        append_to_rule_file(dir.path(), current, pairs, STAMP, console, warn_to(console));
+    ApprovedMap run(const ApprovedMap& pairs) {
+        return append_to_rule_file(dir.path(), pairs, STAMP, console, warn_to(console));
     }
 };
 
 TEST(RuleAppend, GroupsByAccountInFirstOccurrenceOrder) {
     Append a;
     a.dir.write("kamoku.txt", "# Moricca 科目定義ファイル\n[通信費=光回線]\n");
-    a.run({}, approved({{"s1", "A"}, {"s2", "B"}, {"s3", "A"}}));
+    a.run(approved({{"s1", "A"}, {"s2", "B"}, {"s3", "A"}}));
     EXPECT_EQ(slurp(a.rule_file()),
               "# Moricca 科目定義ファイル\n[通信費=光回線]\n" + COMMENT + "[A=s1:s3]\n[B=s2]\n");
     EXPECT_EQ(slurp(a.backup()), "# Moricca 科目定義ファイル\n[通信費=光回線]\n");
@@ -63,27 +57,29 @@ TEST(RuleAppend, GroupsByAccountInFirstOccurrenceOrder) {
 TEST(RuleAppend, ManualRulesGetTheirOwnCommentLineAndTheSameBlocks) {
     Append a;
     a.dir.write("kamoku.txt", "[通信費=光回線]\n");
-    append_to_rule_file(a.dir.path(), {}, approved({{"ATM", "支払手数料"}, {"ｶﾌｪ", "会議費"}}),
-                        STAMP, a.console, warn_to(a.console), AppendOrigin::manual);
+    append_to_rule_file(a.dir.path(), approved({{"ATM", "支払手数料"}, {"ｶﾌｪ", "会議費"}}), STAMP,
+                        a.console, warn_to(a.console), AppendOrigin::manual);
     EXPECT_EQ(slurp(a.rule_file()),
               "[通信費=光回線]\n\n# --- 手動追加 (2025-04-01 09:05) ---\n"
               "[支払手数料=ATM]\n[会議費=ｶﾌｪ]\n");
     EXPECT_EQ(slurp(a.backup()), "[通信費=光回線]\n");
     // A fragment inside a pattern reaches more shops than the pattern: it is written;
     // one that holds a pattern adds nothing and is skipped.
-    append_to_rule_file(a.dir.path(), rule_set({{"食費", {"ドトール 新宿店"}}}),
-                        approved({{"ドトール", "食費"}, {"ドトール新宿店 西口", "食費"}}), STAMP,
-                        a.console, warn_to(a.console), AppendOrigin::manual);
-    EXPECT_TRUE(slurp(a.rule_file())
-                    .ends_with("[会議費=ｶﾌｪ]\n\n# --- 手動追加 (2025-04-01 09:05) ---\n"
-                               "[食費=ドトール]\n"));
+    a.dir.write("kamoku.txt", "[食費=ドトール 新宿店]\n");
+    const ApprovedMap added = append_to_rule_file(
+        a.dir.path(), approved({{"ドトール", "食費"}, {"ドトール新宿店 西口", "食費"}}), STAMP,
+        a.console, warn_to(a.console), AppendOrigin::manual);
+    EXPECT_EQ(slurp(a.rule_file()),
+              "[食費=ドトール 新宿店]\n\n# --- 手動追加 (2025-04-01 09:05) ---\n"
+              "[食費=ドトール]\n");
+    EXPECT_EQ(added, approved({{"ドトール", "食費"}}));
     EXPECT_EQ(append_comment_line(AppendOrigin::ai, STAMP), COMMENT.substr(1, COMMENT.size() - 2));
 }
 
 TEST(RuleAppend, MissingLineFeedIsAddedFirst) {
     Append a;
     a.dir.write("kamoku.txt", "[通信費=光回線]");
-    a.run({}, approved({{"山田商店", "食費"}}));
+    a.run(approved({{"山田商店", "食費"}}));
     EXPECT_EQ(slurp(a.rule_file()), "[通信費=光回線]\n" + COMMENT + "[食費=山田商店]\n");
     EXPECT_EQ(slurp(a.backup()), "[通信費=光回線]");
 }
@@ -91,13 +87,13 @@ TEST(RuleAppend, MissingLineFeedIsAddedFirst) {
 TEST(RuleAppend, EmptyFileGetsNoExtraLineFeed) {
     Append a;
     a.dir.write("kamoku.txt", "");
-    a.run({}, approved({{"x", "A"}}));
+    a.run(approved({{"x", "A"}}));
     EXPECT_EQ(slurp(a.rule_file()), COMMENT + "[A=x]\n");
 }
 
 TEST(RuleAppend, MissingFileIsCreatedWithTheTitleLine) {
     Append a;
-    a.run({}, approved({{"山田商店", "食費"}, {"光回線", "通信費"}}));
+    a.run(approved({{"山田商店", "食費"}, {"光回線", "通信費"}}));
     EXPECT_EQ(slurp(a.rule_file()),
               "# Moricca 科目定義ファイル\n" + COMMENT + "[食費=山田商店]\n[通信費=光回線]\n");
     EXPECT_FALSE(std::filesystem::exists(a.backup()));
@@ -109,9 +105,10 @@ TEST(RuleAppend, NothingNewLeavesTheRuleFileButWritesTheBackup) {
     const std::string content = "[食費=ABC商店]\r\n";
     a.dir.write("kamoku.txt", content);
     a.dir.write("kamoku.txt.backup", "old backup");
-    a.run(rule_set({{"食費", {"ABC商店"}}}), approved({{"ABC", "食費"}}));
+    EXPECT_TRUE(a.run(approved({{"ABC", "食費"}})).empty());
     EXPECT_EQ(slurp(a.rule_file()), content);
-    EXPECT_EQ(slurp(a.backup()), "[食費=ABC商店]\n");
+    EXPECT_EQ(slurp(a.backup()), content);
+    EXPECT_EQ(slurp(a.dir / "kamoku.txt.backup.1"), "old backup");
     EXPECT_EQ(
         a.console.str(),
         "kamoku."
@@ -120,7 +117,7 @@ TEST(RuleAppend, NothingNewLeavesTheRuleFileButWritesTheBackup) {
 
 TEST(RuleAppend, NothingNewAfterCreatingLeavesOnlyTheTitle) {
     Append a;
-    a.run(rule_set({{"食費", {"ABC"}}}), approved({{"ABC", "食費"}}));
+    a.run(approved({{"改行\n店", "食費"}}));
     EXPECT_EQ(slurp(a.rule_file()), "# Moricca 科目定義ファイル\n");
 }
 
@@ -130,8 +127,6 @@ TEST(RuleAppend, SkipTestLooksOnlyAtTheSameAccount) {
         std::string account;
         bool skipped;
     };
-    const auto current =
-        rule_set({{"食費", {"ABC商店", "AB", "{ {", "Z"}}, {"通信費", {"光回線"}}});
     const std::vector<Case> cases = {
         {"ABC", "食費", true},           // inside a pattern
         {"ABC商店 本店", "食費", true},  // contains a pattern
@@ -145,8 +140,8 @@ TEST(RuleAppend, SkipTestLooksOnlyAtTheSameAccount) {
     };
     for (const Case& c : cases) {
         Append a;
-        a.dir.write("kamoku.txt", "");
-        a.run(current, approved({{c.shop, c.account}}));
+        a.dir.write("kamoku.txt", "[食費=ABC商店:AB:{ {:Z]\n[通信費=光回線]\n");
+        a.run(approved({{c.shop, c.account}}));
         bool appended =
             slurp(a.rule_file()).find("[" + c.account + "=" + c.shop + "]") != std::string::npos;
         EXPECT_EQ(appended, !c.skipped) << c.shop << " → " << c.account;
@@ -155,32 +150,54 @@ TEST(RuleAppend, SkipTestLooksOnlyAtTheSameAccount) {
     EXPECT_FALSE(covered_by_patterns("x", {"{ ", " "}));
 }
 
+// A shop with ":" would read back as two patterns: it is left out, never split.
 TEST(RuleAppend, NamesAreWrittenUnchangedAndReadBack) {
     Append a;
     a.dir.write("kamoku.txt", "# title\n");
-    a.run({}, approved({{"山田:青空", "食費"}, {"新しい店", "新科目"}}));
+    a.run(approved({{"山田:青空", "食費"}, {"新しい店", "新科目"}, {"[山田=青空", "食費"}}));
     EXPECT_EQ(slurp(a.rule_file()),
-              "# title\n" + COMMENT + "[食費=山田:青空]\n[新科目=新しい店]\n");
+              "# title\n" + COMMENT + "[新科目=新しい店]\n[食費=[山田=青空]\n");
     rules::RuleSet read = rules::parse_rule_file(slurp(a.rule_file()));
-    EXPECT_EQ(*read.find("食費"), (std::vector<std::string>{"山田", "青空"}));
+    EXPECT_EQ(*read.find("食費"), (std::vector<std::string>{"[山田=青空"}));
     EXPECT_EQ(*read.find("新科目"), (std::vector<std::string>{"新しい店"}));
+    EXPECT_NE(a.console.str().find("山田:青空 → 食費 (店名に「:」が含まれています)"),
+              std::string::npos);
 }
 
 TEST(RuleAppend, TwoAppendsInOneMinuteGiveTwoCommentLines) {
     Append a;
     a.dir.write("kamoku.txt", "[A=a]\n");
-    a.run({}, approved({{"x", "B"}}));
-    a.run({}, approved({{"y", "C"}}));
+    a.run(approved({{"x", "B"}}));
+    a.run(approved({{"y", "C"}}));
     EXPECT_EQ(slurp(a.rule_file()), "[A=a]\n" + COMMENT + "[B=x]\n" + COMMENT + "[C=y]\n");
     EXPECT_EQ(slurp(a.backup()), "[A=a]\n" + COMMENT + "[B=x]\n");
+    EXPECT_EQ(slurp(a.dir / "kamoku.txt.backup.1"), "[A=a]\n");
 }
 
-TEST(RuleAppend, LineEndsAreReadAsLineFeedsAndAByteOrderMarkIsKept) {
-    Append a;
-    a.dir.write("kamoku.txt", "\xEF\xBB\xBF# title\r\n[A=a]\r[B=b]\r\n");
-    a.run({}, approved({{"x", "C"}}));
-    EXPECT_EQ(slurp(a.rule_file()), "\xEF\xBB\xBF# title\n[A=a]\n[B=b]\n" + COMMENT + "[C=x]\n");
-    EXPECT_EQ(slurp(a.backup()), "\xEF\xBB\xBF# title\n[A=a]\n[B=b]\n");
+// The file's bytes stay as they are; the appended lines take its first line end,
+// and a last line without one gets it in that style. The backup is the file byte for byte.
+TEST(RuleAppend, LineEndsAndByteOrderMarkAreKept) {
+    struct Case {
+        std::string file;
+        std::string written;
+    };
+    const std::string crlf_comment = text::replace_all(COMMENT, "\n", "\r\n");
+    const Case cases[] = {
+        {"\xEF\xBB\xBF# title\r\n[A=a]\r[B=b]\r\n",
+         "\xEF\xBB\xBF# title\r\n[A=a]\r[B=b]\r\n" + crlf_comment + "[C=x]\r\n"},
+        {"[A=a]\r\n[B=b]", "[A=a]\r\n[B=b]\r\n" + crlf_comment + "[C=x]\r\n"},
+        {"[A=a]\r[B=b]", "[A=a]\r[B=b]\r" + text::replace_all(COMMENT, "\n", "\r") + "[C=x]\r"},
+        {"[A=\r\na\r\n", "[A=\r\na\r\n]\r\n" + crlf_comment + "[C=x]\r\n"},
+        {"[A=a]\n[B=b]\r\n", "[A=a]\n[B=b]\r\n" + COMMENT + "[C=x]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Append a;
+        a.dir.write("kamoku.txt", c.file);
+        a.run(approved({{"x", "C"}}));
+        EXPECT_EQ(slurp(a.rule_file()), c.written);
+        EXPECT_EQ(slurp(a.backup()), c.file);
+    }
 }
 
 // An open block at the end of the file would read the comment line as one of its
@@ -189,7 +206,7 @@ TEST(RuleAppend, BlockLeftOpenIsClosedBeforeTheComment) {
     for (std::string content : {"[食費=\n山田商店", "[食費]\n山田商店\n", "[食費=山田商店:\n"}) {
         Append a;
         a.dir.write("kamoku.txt", content);
-        a.run({}, approved({{"x", "雑費"}}));
+        a.run(approved({{"x", "雑費"}}));
         std::string written = slurp(a.rule_file());
         EXPECT_TRUE(written.ends_with("\n]\n" + COMMENT + "[雑費=x]\n")) << written;
         rules::RuleSet read = rules::parse_rule_file(written);
@@ -206,7 +223,7 @@ TEST(RuleAppend, BlockLeftOpenIsClosedBeforeTheComment) {
 TEST(RuleAppend, BlockLeftOpenOnTheFirstLineAfterAByteOrderMarkIsClosed) {
     Append a;
     a.dir.write("kamoku.txt", "\xEF\xBB\xBF[食費=\n山田商店\n");
-    a.run({}, approved({{"x", "雑費"}}));
+    a.run(approved({{"x", "雑費"}}));
     std::string written = slurp(a.rule_file());
     EXPECT_EQ(written, "\xEF\xBB\xBF[食費=\n山田商店\n]\n" + COMMENT + "[雑費=x]\n");
     rules::RuleSet read = rules::read_rule_file(a.rule_file());
@@ -217,7 +234,7 @@ TEST(RuleAppend, BlockLeftOpenOnTheFirstLineAfterAByteOrderMarkIsClosed) {
 TEST(RuleAppend, PairsTheFileCannotHoldAreLeftOut) {
     Append a;
     a.dir.write("kamoku.txt", "");
-    a.run({}, approved({{"改行\n店", "食費"}, {"店", "食費=雑費"}, {"良い店", "食費"}}));
+    a.run(approved({{"改行\n店", "食費"}, {"店", "食費=雑費"}, {"良い店", "食費"}}));
     EXPECT_EQ(slurp(a.rule_file()), COMMENT + "[食費=良い店]\n");
     EXPECT_NE(a.console.str().find("警告: kamoku.txtに書けない組を除外しました"),
               std::string::npos);
@@ -228,7 +245,7 @@ TEST(RuleAppend, BackupFailureIsOnlyAConsoleWarning) {
     a.dir.write("kamoku.txt", "[A=a]\n");
     std::filesystem::create_directory(a.backup());
     a.dir.write("kamoku.txt.backup/keep", "x");
-    a.run({}, approved({{"x", "B"}}));
+    a.run(approved({{"x", "B"}}));
     EXPECT_EQ(slurp(a.rule_file()), "[A=a]\n" + COMMENT + "[B=x]\n");
     std::string console = a.console.str();
     EXPECT_TRUE(console.starts_with("警告: バックアップファイルの作成に失敗: ")) << console;
@@ -239,7 +256,7 @@ TEST(RuleAppend, RuleFileNotUtf8FailsAndWritesNothing) {
     Append a;
     const std::string content = "[食費=\xff\xfe]\n";
     a.dir.write("kamoku.txt", content);
-    EXPECT_THROW(a.run({}, approved({{"x", "B"}})), text::FileError);
+    EXPECT_THROW(a.run(approved({{"x", "B"}})), text::FileError);
     EXPECT_EQ(slurp(a.rule_file()), content);
     EXPECT_FALSE(std::filesystem::exists(a.backup()));
 }
@@ -247,15 +264,15 @@ TEST(RuleAppend, RuleFileNotUtf8FailsAndWritesNothing) {
 TEST(RuleAppend, RuleFileThatIsAFolderFails) {
     Append a;
     std::filesystem::create_directory(a.rule_file());
-    EXPECT_THROW(a.run({}, approved({{"x", "B"}})), text::FileError);
+    EXPECT_THROW(a.run(approved({{"x", "B"}})), text::FileError);
 }
 
 TEST(RuleAppend, RuleFileThatCannotBeCreatedFails) {
     Append a;
     auto missing = a.dir / "missing";
-    EXPECT_THROW(append_to_rule_file(missing, {}, approved({{"x", "B"}}), STAMP, a.console,
-                                     warn_to(a.console)),
-                 text::FileError);
+    EXPECT_THROW(
+        append_to_rule_file(missing, approved({{"x", "B"}}), STAMP, a.console, warn_to(a.console)),
+        text::FileError);
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
@@ -265,7 +282,7 @@ TEST(RuleAppend, FolderThatCannotBeWrittenFailsAndLeavesTheFile) {
     a.dir.write("kamoku.txt", "[A=a]\n");
     std::filesystem::permissions(
         a.dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_THROW(a.run({}, approved({{"x", "B"}})), text::FileError);
+    EXPECT_THROW(a.run(approved({{"x", "B"}})), text::FileError);
     EXPECT_EQ(slurp(a.rule_file()), "[A=a]\n");
 }
 

@@ -5,6 +5,7 @@
 #include "ai/prompt.hpp"
 #include "support/fake_service.hpp"
 #include "support/scripted_dialogs.hpp"
+#include "text/file_lock.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::app {
@@ -298,7 +299,8 @@ TEST_F(AiCommandTest, CancelGivesTheFailureReport) {
 
 TEST_F(AiCommandTest, ValuesThatAreNotTextCannotBeApproved) {
     service().reply(FakeReply(gemini_reply(
-        "{\"レストラン 風月庵\": 12, \"居酒屋 たぬき亭\": \"接待=交際費\", \"ABC\": \"雑費\"}")));
+        "{\"レストラン 風月庵\": 12, \"居酒屋 たぬき亭\": \"接待=交際費\", \"ABC ONLINE "
+        "SERVICE\": \"雑費\"}")));
     run_answering_yes();
     const ai::ReviewRows& rows = dialogs().review_rows;
     ASSERT_EQ(rows.size(), 3u);
@@ -314,7 +316,7 @@ TEST_F(AiCommandTest, ValuesThatAreNotTextCannotBeApproved) {
 TEST_F(AiCommandTest, PairsHoldingAKeyAreHiddenAndCannotBeApproved) {
     service().reply(FakeReply(gemini_reply("{\"レストラン " + GEMINI_KEY +
                                            "\": \"食費\", \"居酒屋 たぬき亭\": \"雑費 " +
-                                           OPENAI_KEY + "\", \"ABC\": \"雑費\"}")));
+                                           OPENAI_KEY + "\", \"ABC ONLINE SERVICE\": \"雑費\"}")));
     run_answering_yes();
     const ai::ReviewRows& rows = dialogs().review_rows;
     ASSERT_EQ(rows.size(), 3u);
@@ -351,6 +353,89 @@ TEST_F(AiCommandTest, ApprovingNothingWarnsAndWritesNothing) {
     EXPECT_EQ(slurp(dir / "kamoku.txt"), RULES);
     EXPECT_FALSE(std::filesystem::exists(dir / "kamoku.txt.backup"));
     EXPECT_EQ(app().status().text, "AIで分類中...");
+}
+
+// The rows the dialog would hand over: the ticked, enabled ones.
+ai::ApprovedMap ticked(const ai::ReviewRows& rows) {
+    ai::ApprovedMap approved;
+    for (const auto& row : rows)
+        if (row.enabled && row.ticked) approved.set(row.shop, row.account);
+    return approved;
+}
+
+// Pairs that do not fit the request start unticked with their reason; shops the
+// user leaves unticked are remembered and marked in later reviews until the list is
+// emptied.
+TEST_F(AiCommandTest, AnswersThatDoNotFitStartUntickedAndDeclinedShopsAreMarkedLater) {
+    service().reply(FakeReply(
+        gemini_reply(R"({"レストラン 風月庵": "接待交際費", "居酒屋 たぬき亭": "架空科目",)"
+                     R"( "注入店舗": "雑費", "ABC ONLINE SERVICE": "未分類"})")));
+    run_answering_yes();
+    {
+        const ai::ReviewRows& rows = dialogs().review_rows;
+        ASSERT_EQ(rows.size(), 4u);
+        const std::pair<bool, const char*> expected[] = {
+            {true, ""},
+            {false, "新しい科目"},
+            {false, "依頼していない店舗"},
+            {false, "未分類のまま"},
+        };
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_TRUE(rows[i].enabled) << rows[i].shop;
+            EXPECT_EQ(rows[i].ticked, expected[i].first) << rows[i].shop;
+            EXPECT_EQ(rows[i].reason, expected[i].second) << rows[i].shop;
+        }
+        EXPECT_TRUE(dialogs().approve(ticked(rows)));
+    }
+    EXPECT_TRUE(slurp(dir / "kamoku.txt").ends_with(") ---\n[接待交際費=レストラン 風月庵]\n"));
+    // Only the real offer the user turned down is remembered.
+    const std::string declined = slurp(dir / "declined_shops.txt");
+    EXPECT_NE(declined.find("\tgemini-2.5-flash\t架空科目\t居酒屋 たぬき亭\n"), std::string::npos)
+        << declined;
+    EXPECT_EQ(declined.find("注入店舗"), std::string::npos);
+    EXPECT_EQ(declined.find("ABC ONLINE SERVICE"), std::string::npos);
+
+    service().reply(FakeReply(gemini_reply(R"({"居酒屋 たぬき亭": "接待交際費"})")));
+    run_answering_yes();
+    ASSERT_EQ(dialogs().review_rows.size(), 1u);
+    EXPECT_FALSE(dialogs().review_rows[0].ticked);
+    EXPECT_EQ(dialogs().review_rows[0].reason, "前回見送り");
+
+    // The menu entry asks, then empties the list.
+    dialogs().yes_no_answers.push_back(true);
+    commands().forget_declined_shops();
+    EXPECT_EQ(dialogs().questions.back().title, "確認");
+    EXPECT_EQ(app().status().text, "見送った店舗の記録を消去しました (1件)");
+    run_answering_yes();
+    EXPECT_TRUE(dialogs().review_rows[0].ticked);
+}
+
+// The append starts from the file as it is when the lock is taken: rules another
+// program added after the window read the file are kept and count for the skip test.
+TEST_F(AiCommandTest, ChangesAnotherProgramMadeMeanwhileAreKept) {
+    service().reply(FakeReply(
+        gemini_reply(R"({"レストラン 風月庵": "接待交際費", "居酒屋 たぬき亭": "接待交際費"})")));
+    run_answering_yes();
+    const std::string meanwhile = RULES + "[接待交際費=レストラン]\n";
+    dir.write("kamoku.txt", meanwhile);
+    EXPECT_TRUE(dialogs().approve(ticked(dialogs().review_rows)));
+    const std::string file = slurp(dir / "kamoku.txt");
+    EXPECT_TRUE(file.starts_with(meanwhile + "\n# --- AIによる自動追加 (")) << file;
+    EXPECT_TRUE(file.ends_with(") ---\n[接待交際費=居酒屋 たぬき亭]\n")) << file;
+    EXPECT_EQ(slurp(dir / "kamoku.txt.backup"), meanwhile);
+}
+
+// Another program holding the rule file's lock for longer than the wait: nothing is
+// written and the user is told why.
+TEST_F(AiCommandTest, RuleFileLockedByAnotherProgramIsReportedAndNothingWritten) {
+    service().reply(FakeReply(gemini_reply(R"({"レストラン 風月庵": "接待交際費"})")));
+    run_answering_yes();
+    const text::FileLock other(dir / "kamoku.txt");
+    EXPECT_FALSE(dialogs().approve(ticked(dialogs().review_rows)));
+    EXPECT_EQ(dialogs().messages.back().text,
+              "kamoku.txtの更新に失敗: 別のプログラムが「" + (dir / "kamoku.txt").string() +
+                  "」を変更中です (5秒待ちました)。しばらくしてからもう一度お試しください");
+    EXPECT_EQ(slurp(dir / "kamoku.txt"), RULES);
 }
 
 TEST_F(AiCommandTest, FailedAppendKeepsTheDialogOpenAndTheRuleSet) {

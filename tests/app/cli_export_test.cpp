@@ -75,10 +75,9 @@ TEST_F(CliExport, SummarySaysHowManyCellsItLeftOut) {
                               "売上高,収入,1,0,50000,50000\r\n"
                               "未分類,未分類,1,3400,0,-3400\r\n"
                               "合計,,5,9880,50000,40120\r\n");
-    EXPECT_NE(
-        result.err.find(
-            "標準出力 にエクスポートしました (inf・nanと読めるセル1個は集計に含めていません)"),
-        std::string::npos)
+    EXPECT_NE(result.err.find(
+                  "標準出力 にエクスポートしました (金額と読めないセル1個は集計に含めていません)"),
+              std::string::npos)
         << result.err;
 }
 

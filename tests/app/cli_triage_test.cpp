@@ -1,8 +1,11 @@
 // moricca-cli suggest and learn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <thread>
 
+#include "rules/rule_file.hpp"
 #include "support/run_cli.hpp"
 #include "support/scripted_dialogs.hpp"
 
@@ -90,7 +93,12 @@ TEST(LearnCommand, RefusedPairsWriteNothing) {
                "ATM: この断片は他の科目の店舗にも一致します: ATM手数料 (支払手数料)"},
           Case{{"--account", "雑費", "ア"}, "ア: 断片が2文字未満です"},
           Case{{"--account", "雑=費", "コンビニ"}, "科目に「=」が含まれています"},
-          Case{{"--account", "雑費", "--force", "店]"}, "店]: 店名の末尾に「]」があります"}}) {
+          Case{{"--account", "雑費", "--force", "店]"}, "店]: 店名の末尾に「]」があります"},
+          // The reader would cut it into two patterns, スター and バックス.
+          Case{{"--account", "会議費", "--force", "スター:バックス"},
+               "スター:バックス: 店名に「:」が含まれています"},
+          Case{{"--account", "雑費", "ＡＴＭ"},
+               "ＡＴＭ: この断片は他の科目の店舗にも一致します: ATM手数料 (支払手数料)"}}) {
         std::vector<std::string> args = {"learn"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.insert(args.end(), {"--dir", dir.path().string()});
@@ -147,6 +155,53 @@ TEST(LearnCommand, SaysOneThingPerFragment) {
             EXPECT_EQ(slurp(dir / "kamoku.txt"), rules);
         }
     }
+}
+
+// Two programs appending at the same time: each holds the rule file's lock from its
+// read to its write, so every fragment of both is in the file, each once.
+TEST(LearnCommand, TwoProcessesAppendingLoseNothing) {
+    TempDir dir;
+    dir.write("kamoku.txt", "[通信費=光回線]\r\n");
+    constexpr int CALLS = 25;
+    auto fragment = [](char who, int i) {
+        std::string number = std::to_string(1000 + i);
+        return std::string("店") + who + number;
+    };
+    auto learn_loop = [&](char who, const char* account, std::vector<int>& codes) {
+        for (int i = 0; i < CALLS; ++i) {
+            // A failure to start counts as a failed call; it must not end the thread.
+            int code = -1;
+            try {
+                code = run_cli({"learn", "--account", account, fragment(who, i), "--dir",
+                                dir.path().string()})
+                           .exit_code;
+            } catch (const std::exception&) {
+            }
+            codes.push_back(code);
+        }
+    };
+    std::vector<int> codes_a;
+    std::vector<int> codes_b;
+    std::thread other([&] { learn_loop('B', "雑費", codes_b); });
+    learn_loop('A', "食費", codes_a);
+    other.join();
+    for (const auto* codes : {&codes_a, &codes_b})
+        EXPECT_EQ(std::count(codes->begin(), codes->end(), 0), CALLS);
+
+    const std::string written = slurp(dir / "kamoku.txt");
+    const auto rules = moricca::rules::parse_rule_file(written);
+    for (auto [who, account] : {std::pair{'A', "食費"}, std::pair{'B', "雑費"}}) {
+        const auto* patterns = rules.find(account);
+        ASSERT_NE(patterns, nullptr) << account;
+        EXPECT_EQ(patterns->size(), static_cast<std::size_t>(CALLS)) << account;
+        for (int i = 0; i < CALLS; ++i) {
+            EXPECT_EQ(std::count(patterns->begin(), patterns->end(), fragment(who, i)), 1)
+                << fragment(who, i);
+        }
+    }
+    // One comment line and one block per call, every line in the file's CR LF.
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1 + 3 * 2 * CALLS);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\r'), 1 + 3 * 2 * CALLS);
 }
 
 TEST(LearnCommand, UsageErrors) {

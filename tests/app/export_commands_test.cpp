@@ -124,7 +124,7 @@ TEST_F(ExportFixture, SummaryTotalsTheShownAccountsAndCountsWhatItLeftOut) {
     EXPECT_TRUE(h.dialogs.messages.empty());
     EXPECT_EQ(slurp(path), TOTALS_BYTES);
     EXPECT_EQ(h.app.status().text,
-              "sum.csv にエクスポートしました (inf・nanと読めるセル1個は集計に含めていません)");
+              "sum.csv にエクスポートしました (金額と読めないセル1個は集計に含めていません)");
     EXPECT_EQ(h.app.status().kind, StatusKind::success);
 }
 
@@ -293,7 +293,7 @@ TEST_F(ExportFixture, TotalsDialogShowsTheFilesTotalsWithSymbolsAndPaymentsLarge
     // Accounts outside the totals and accounts without payments have no bar.
     EXPECT_EQ(view.payment_bars, (std::vector<TotalsView::Bar>{
                                      {"📡 通信費", 5280}, {"未分類", 3400}, {"🍴 食費", 1200}}));
-    EXPECT_EQ(view.note, "(inf・nanと読めるセル1個は集計に含めていません)");
+    EXPECT_EQ(view.note, "(金額と読めないセル1個は集計に含めていません)");
     EXPECT_TRUE(h.dialogs.file_requests.empty());
 }
 

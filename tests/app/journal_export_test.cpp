@@ -2,6 +2,7 @@
 // a file is asked for, the file, the remembered counter account, and moricca-cli.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -67,16 +68,21 @@ TEST_F(JournalExport, DialogStartsFromTheDateAndShopColumnsAndPreviews) {
     EXPECT_TRUE(h.dialogs.file_requests.empty());  // cancelled
 
     const JournalPreview preview = h.app.journal_preview(chosen(JournalFormat::yayoi));
+    // 4月8日 takes its year from the rows around it.
     const std::vector<std::vector<std::string>> rows = {
         {"2024/04/01", "食費", "未払金", "1200", "スーパーあおば 北口店"},
         {"2024/04/05", "未払金", "売上高", "50000", "振込 カ)ミナミ"},
+        {"2024/04/08", "食費", "未払金", "500", "スーパーあおば"},
     };
     EXPECT_EQ(preview.rows, rows);
-    EXPECT_EQ(preview.entry_count, 2u);
-    const std::vector<std::string> left_out = {"集計外の科目: 1行", "未分類: 1行",
-                                               "日付を読めない: 1行 (5行目「4月8日」)"};
+    EXPECT_EQ(preview.entry_count, 3u);
+    const std::vector<std::string> left_out = {
+        "3行目: 集計外の科目「カード引落」 (journal.txt の [振替] か [事業主] に書くと仕訳に"
+        "なります)",
+        "4行目: 未分類"};
     EXPECT_EQ(preview.left_out, left_out);
     EXPECT_TRUE(preview.problems.empty());
+    EXPECT_EQ(preview.unmapped_accounts, (std::vector<std::string>{"食費", "売上高"}));
     EXPECT_EQ(h.app.journal_preview(chosen(JournalFormat::yayoi, "")).problems,
               std::vector<std::string>{"相手科目を入力してください"});
 }
@@ -88,9 +94,13 @@ TEST_F(JournalExport, WritesTheFileAndRemembersTheCounterAccountPerCompany) {
     settings.unclassified_account = "仮払金";
     settings.memo_column = 5;
     h.dialogs.journal_answers.push_back(settings);
+    h.dialogs.yes_no_answers.push_back(true);  // the row left out is listed first
     h.dialogs.save_answers.push_back(dir / "out.csv");
     h.commands.export_journal_data();
 
+    ASSERT_EQ(h.dialogs.questions.size(), 1u);
+    EXPECT_NE(h.dialogs.questions[0].details.find("3行目: 集計外の科目「カード引落」"),
+              std::string::npos);
     ASSERT_EQ(h.dialogs.file_requests.size(), 1u);
     EXPECT_EQ(h.dialogs.file_requests[0].file_name, "abc_2024-04_仕訳_mf.csv");
     const std::string bytes = slurp(dir / "out.csv");
@@ -99,7 +109,8 @@ TEST_F(JournalExport, WritesTheFileAndRemembersTheCounterAccountPerCompany) {
         std::string::npos)
         << bytes;
     EXPECT_NE(bytes.find("3,2024/04/07,仮払金,"), std::string::npos) << bytes;
-    EXPECT_EQ(h.app.status().text, "out.csv に仕訳データをエクスポートしました (2行は対象外)");
+    EXPECT_EQ(h.app.status().text,
+              "out.csv に仕訳データをエクスポートしました (1行は仕訳にしていません)");
     EXPECT_TRUE(h.dialogs.messages.empty());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], (std::map<std::string, std::string>{{"abc", "未払金"}}));
@@ -125,7 +136,6 @@ TEST_F(JournalExport, WhatTheFormatCannotHoldIsSaidBeforeAFileIsAsked) {
     EXPECT_EQ(h.dialogs.messages[0].text,
               "仕訳データを書き出せません。次の内容は「弥生会計 (弥生インポート形式)」の形式に"
               "収まりません。\n"
-              "・摘要「寿司🍣」に Shift_JIS (CP932) で書けない文字があります (1, 2行目)\n"
               "・金額「12.50」に1円未満の端数があります (この形式は円単位のみ) (2行目)");
 }
 
@@ -135,6 +145,54 @@ TEST_F(JournalExport, NoAmountColumnIsTheTotalsWarning) {
     EXPECT_TRUE(h.dialogs.journal_setups.empty());
     ASSERT_EQ(h.dialogs.messages.size(), 1u);
     EXPECT_EQ(h.dialogs.messages[0].title, "警告");
+}
+
+TEST_F(JournalExport, SeveralDatasetsGoIntoOneFileEachWithItsCounterAccount) {
+    dir.write("journal.txt", "[振替]\nカード引落 = 未払金\n");
+    put_dataset(h.app, "bank", {"日付", "摘要", "お支払金額", "お預り金額"},
+                {{"2024/04/27", "カード引落 ABC", "1,200", ""},
+                 {"2024/04/02", "振込 カ)ミナミ", "", "50,000"}});
+    put_dataset(h.app, "card", {"ご利用日", "ご利用店名", "お支払金額"},
+                {{"2024/04/01", "スーパーあおば", "1,200"}});
+    h.app.render_table();
+    std::vector<JournalPart> parts;
+    for (auto [name, counter] : {std::pair{"bank", "普通預金"}, std::pair{"card", "未払金"}}) {
+        JournalSettings settings = h.app.journal_setup_of(name)->settings;
+        settings.format = JournalFormat::mf;
+        settings.counter_account = counter;
+        parts.push_back({name, settings});
+    }
+    auto journal = h.app.journal_export(parts);
+    ASSERT_TRUE(journal) << journal.outcome.message->text;
+    EXPECT_TRUE(journal->left_out.empty());
+    const std::string& bytes = journal->files.front();
+    // In date order: the card's purchase, the bank's receipt, the card's settlement.
+    const auto first = bytes.find("1,2024/04/01,食費,,,,,,1200,,未払金,");
+    const auto second = bytes.find("2,2024/04/02,普通預金,,,,,,50000,,売上高,");
+    const auto third = bytes.find("3,2024/04/27,未払金,,,,,,1200,,普通預金,");
+    EXPECT_NE(first, std::string::npos) << bytes;
+    EXPECT_NE(second, std::string::npos) << bytes;
+    EXPECT_NE(third, std::string::npos) << bytes;
+    EXPECT_LT(second, third);
+}
+
+TEST_F(JournalExport, OverAThousandYayoiEntriesAreSplitWhenTheUserAgrees) {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 1001; ++i)
+        rows.push_back({"2024/04/01", "スーパーあおば", std::to_string(i + 1), ""});
+    put_dataset(h.app, "abc_big", {"ご利用日", "ご利用店名", "お支払金額", "お預り金額"}, rows);
+    h.app.render_table();
+    h.dialogs.journal_answers.push_back(chosen(JournalFormat::yayoi));
+    h.dialogs.yes_no_answers.push_back(true);  // split
+    h.dialogs.save_answers.push_back(dir / "big.csv");
+    h.commands.export_journal_data();
+    ASSERT_EQ(h.dialogs.questions.size(), 1u);
+    EXPECT_NE(h.dialogs.questions[0].text.find("1001件"), std::string::npos);
+    const std::string first = slurp(dir / "big_1.csv");
+    const std::string second = slurp(dir / "big_2.csv");
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1000);
+    EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.csv"));
 }
 
 // --- moricca-cli export journal ---
@@ -165,12 +223,14 @@ TEST_F(CliJournal, WritesTheWindowsBytes) {
                        "ABCカード", "--unclassified", "仮払金"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const std::string expected =
-        "収支区分,管理番号,発生日,決済期日,取引先,勘定科目,税区分,金額,税計算区分,税額,"
-        "備考,品目,部門,メモタグ(複数指定可、カンマ区切り),セグメント1,セグメント2,"
-        "セグメント3,決済日,決済口座,決済金額\r\n"
-        "支出,,2024/04/01,,,食費,,1200,,,スーパーあおば 北口店,,,,,,,2024/04/01,ABCカード,1200\r\n"
-        "収入,,2024/04/05,,,売上高,,50000,,,振込 カ)ミナミ,,,,,,,2024/04/05,ABCカード,50000\r\n"
-        "支出,,2024/04/06,,,仮払金,,800,,,謎の店,,,,,,,2024/04/06,ABCカード,800\r\n";
+        "収支区分,管理番号,発生日,決済期日,取引先コード,取引先,勘定科目,税区分,金額,"
+        "税計算区分,税額,備考,品目,部門,メモタグ（複数指定可、カンマ区切り）,セグメント1,"
+        "セグメント2,セグメント3,決済日,決済口座,決済金額\r\n"
+        "支出,,2024/04/01,,,,食費,,1200,,,スーパーあおば 北口店,,,,,,,2024/04/01,ABCカード,"
+        "1200\r\n"
+        "収入,,2024/04/05,,,,売上高,,50000,,,振込 カ)ミナミ,,,,,,,2024/04/05,ABCカード,"
+        "50000\r\n"
+        "支出,,2024/04/06,,,,仮払金,,800,,,謎の店,,,,,,,2024/04/06,ABCカード,800\r\n";
     EXPECT_EQ(result.out, *exports::to_cp932(expected));
 
     auto to_file = cli({"export", "journal", csv.string(), "--format", "freee", "--counter",
@@ -189,6 +249,8 @@ TEST_F(CliJournal, UsageErrors) {
         {{"--format", "csv", "--counter", "未払金"}, "not csv"},
         {{"--format", "mf"}, "--counter"},
         {{"--format", "mf", "--counter", "未払金", "--unclassified", ""}, "--unclassified"},
+        {{"--format", "mf", "--counter", "未払金", "--year", "24"}, "--year"},
+        {{"--format", "mf", "--counter", "未払金", "--with", "card"}, "--with"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"export", "journal", csv.string()};
@@ -197,6 +259,54 @@ TEST_F(CliJournal, UsageErrors) {
         EXPECT_EQ(result.exit_code, 2) << c.says;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     }
+}
+
+TEST_F(CliJournal, RowsLeftOutAreListedAndStopTheExportUnlessAllowed) {
+    dir.write("kamokuset.txt", "[支出]\n食費=🍴\n[収入]\n売上高=💰\n[集計外]\nカード引落=・\n");
+    dir.write("kamoku.txt", "[食費=スーパーあおば]\n[売上高=ミナミ]\n[カード引落=カード]\n");
+    const auto statement = dir.write("more.csv",
+                                     "利用日,ご利用店名,お支払金額,お預り金額\n"
+                                     "4/1,スーパーあおば,▲500,\n"
+                                     "2024/04/02,カードご利用代金,\"50,000\",\n"
+                                     "2024/04/03,スーパーあおば,abc,\n"
+                                     "2024/04/06,謎の店,800,\n");
+    const std::vector<std::string> base = {"export", "journal",   statement.string(), "--format",
+                                           "mf",     "--counter", "普通預金"};
+    auto refused = cli(base);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_TRUE(refused.out.empty());
+    for (const char* line : {"仕訳にしない行: 2行目: 集計外の科目「カード引落」",
+                             "仕訳にしない行: 3行目: 金額を読めません「abc」",
+                             "仕訳にしない行: 4行目: 未分類", "2行が仕訳になりません"})
+        EXPECT_NE(refused.err.find(line), std::string::npos) << line << "\n" << refused.err;
+
+    std::vector<std::string> allowed_args = base;
+    allowed_args.push_back("--allow-skipped");
+    auto allowed = cli(allowed_args);
+    EXPECT_EQ(allowed.exit_code, 0) << allowed.err;
+    // 4/1 takes its year from the next row; ▲500 is a refund.
+    EXPECT_NE(allowed.out.find("1,2024/04/01,普通預金,,,,,,500,,食費,"), std::string::npos)
+        << allowed.out;
+    EXPECT_NE(allowed.err.find("仕訳にしない行: 4行目: 未分類"), std::string::npos);
+    EXPECT_NE(allowed.err.find("(3行は仕訳にしていません)"), std::string::npos) << allowed.err;
+
+    const auto yearless =
+        dir.write("yearless.csv", "利用日,ご利用店名,お支払金額\n4/1,スーパーあおば,500\n");
+    auto no_year =
+        cli({"export", "journal", yearless.string(), "--format", "mf", "--counter", "普通預金"});
+    EXPECT_EQ(no_year.exit_code, 1);
+    EXPECT_NE(no_year.err.find("日付に年がありません「4/1」"), std::string::npos) << no_year.err;
+    auto with_year = cli({"export", "journal", yearless.string(), "--format", "mf", "--counter",
+                          "普通預金", "--year", "2023"});
+    EXPECT_EQ(with_year.exit_code, 0) << with_year.err;
+    EXPECT_NE(with_year.out.find("1,2023/04/01,食費,"), std::string::npos) << with_year.out;
+
+    auto unknown_counter = cli({"export", "journal", yearless.string(), "--format", "mf",
+                                "--counter", "ふつう預金", "--year", "2023"});
+    EXPECT_EQ(unknown_counter.exit_code, 0);
+    EXPECT_NE(unknown_counter.err.find("相手科目「ふつう預金」は残高科目として知られていません"),
+              std::string::npos)
+        << unknown_counter.err;
 }
 
 // --- checked by hledger itself ---
@@ -223,14 +333,25 @@ TEST(HledgerCheck, ExampleStatementsBalanceAsTheTotalsExportSays) {
     if (!hledger_installed()) GTEST_SKIP() << "hledger is not on PATH";
     TempDir dir;
     const std::filesystem::path examples = std::filesystem::path(MORICCA_SOURCE_DIR) / "examples";
+    // The shipped rules without journal.txt: every account keeps its own name, so
+    // hledger's balances can be compared with the totals line by line.
+    const auto rules = dir / "rules";
+    std::filesystem::create_directory(rules);
+    for (const char* name : {"kamoku.txt", "kamokuset.txt", "shop_keywords.txt", "totalling.txt"})
+        std::filesystem::copy_file(examples / name, rules / name);
     for (const std::string statement : {"card_statement_cp932.csv", "bank_statement_utf8bom.csv"}) {
         const std::string input = (examples / statement).string();
         const auto journal = dir / (statement + ".journal");
-        auto exported = testing::run_cli({"export", "journal", input, "--format", "hledger",
-                                          "--counter", "相手科目", "--unclassified", "仮払金", "-o",
-                                          journal.string(), "--dir", examples.string()});
+        auto exported =
+            testing::run_cli({"export", "journal", input, "--format", "hledger", "--counter",
+                              "相手科目", "--unclassified", "仮払金", "--allow-skipped", "-o",
+                              journal.string(), "--dir", rules.string()});
         ASSERT_EQ(exported.exit_code, 0) << exported.err;
-        auto totals = testing::run_cli({"export", "summary", input, "--dir", examples.string()});
+        const auto checked = dir / "check.txt";
+        const std::string check = "hledger -f '" + journal.string() + "' check accounts > '" +
+                                  checked.string() + "' 2>&1";
+        EXPECT_EQ(std::system(check.c_str()), 0) << slurp(checked);
+        auto totals = testing::run_cli({"export", "summary", input, "--dir", rules.string()});
         ASSERT_EQ(totals.exit_code, 0) << totals.err;
 
         const auto report = dir / "balance.csv";

@@ -10,6 +10,8 @@
 #include "ai/http_client.hpp"
 #include "datasets/csv_reader.hpp"
 #include "datasets/project_file.hpp"
+#include "rules/rule_writes.hpp"
+#include "text/file_lock.hpp"
 #include "text/files.hpp"
 #include "text/json.hpp"
 #include "text/unicode.hpp"
@@ -41,7 +43,11 @@ TEST(Reason, CoreFailuresReadInJapanese) {
          "UTF-8のテキストとして読めません (3行目, 先頭から47バイト目): 「/d/k.txt」"},
         {as_ptr(FileError(FileError::Kind::not_regular, "/d/fifo")),
          "通常のファイルではありません: 「/d/fifo」"},
+        {as_ptr(FileError(FileError::Kind::read_only, "/d/kamoku.txt")),
+         "読み取り専用のファイルなので置き換えません: 「/d/kamoku.txt」"},
         {as_ptr(datasets::CsvError(131072)), "131072文字を超える長さのセルがあります"},
+        {as_ptr(datasets::CsvError(datasets::CsvError::Limit::row_cells, 100000)),
+         "100000個を超えるセルが並んだ行があります"},
         {as_ptr(datasets::ProjectError(Problem::top_not_object)),
          "プロジェクトファイルの形式ではありません (全体がJSONオブジェクトではありません)"},
         {as_ptr(datasets::ProjectError(Problem::not_a_project)),
@@ -60,6 +66,15 @@ TEST(Reason, CoreFailuresReadInJapanese) {
         {as_ptr(ai::HttpError("応答がありません (120秒)")), "応答がありません (120秒)"},
         {as_ptr(ai::AiError("AIの応答からJSON形式を検出できませんでした")),
          "AIの応答からJSON形式を検出できませんでした"},
+        {as_ptr(text::LockTimeout("/d/kamoku.txt", std::chrono::milliseconds(5000))),
+         "別のプログラムが「/d/kamoku.txt」を変更中です (5秒待ちました)。"
+         "しばらくしてからもう一度お試しください"},
+        {as_ptr(rules::ReadBackError({{"食費", "[x=y"}, {"x", ""}})),
+         "書き込むと読み戻したルールが変わるため、何も書き込みませんでした: "
+         "食費「[x=y」、科目「x」"},
+        {as_ptr(rules::ReadBackError(std::vector<rules::RulePattern>(7, {"a", "b"}))),
+         "書き込むと読み戻したルールが変わるため、何も書き込みませんでした: "
+         "a「b」、a「b」、a「b」、a「b」、a「b」 ほか2件"},
         {as_ptr(std::length_error("x")), "データが大きすぎて扱えません"},
         {as_ptr(std::runtime_error("odd")), "予期しないエラーが発生しました (odd)"},
         {as_ptr(42), "不明なエラー"},

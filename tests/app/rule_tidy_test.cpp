@@ -47,7 +47,8 @@ constexpr const char* TIDIED_BODY =
     "\n"
     "[雑費=\n"
     "中央商店:\n"
-    "山田商店\n"
+    "山田商店：\n"
+    "\n"
     "]\n"
     "\n"
     "[食費=\n"
@@ -149,8 +150,10 @@ TEST_F(TidyFixture, RewritesWithBackupRereadsRedrawsAndReportsTwice) {
 
     EXPECT_EQ(slurp(dir / "kamoku.txt.backup"), RULES);
     EXPECT_EQ(body_without_time_line(), TIDIED_BODY);
-    // Each write renamed a finished temporary file over the old one.
-    EXPECT_EQ(renamed_targets, (Names{"kamoku.txt.backup", "kamoku.txt", "kamoku.txt"}));
+    // Each write renamed a finished temporary file over the old one; the last pass
+    // runs before the one write of the rule file.
+    EXPECT_EQ(renamed_targets, (Names{"kamoku.txt.backup", "kamoku.txt"}));
+    EXPECT_EQ(slurp(dir / "kamoku.txt.backup.1"), "古いバックアップ\n");
     Names accounts;
     for (const auto& [account, patterns] : h.app.state().kamoku_data) accounts.push_back(account);
     EXPECT_EQ(accounts, (Names{"中継", "通信費", "雑費", "食費"}));
@@ -233,11 +236,12 @@ TEST_F(TidyFixture, RuleFileThatCannotBeReplacedStaysAsItWas) {
     EXPECT_NE(h.out.str().find("警告: バックアップファイルの作成に失敗: "), std::string::npos);
     EXPECT_NE(h.err.str().find("error in cleanup_kamoku_file: "), std::string::npos);
     EXPECT_EQ(h.app.status().text, "前");
-    // No temporary file is left behind.
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        ++files;
-    EXPECT_EQ(files, 1u);
+    // No temporary file is left behind; the lock file stays.
+    Names files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (Names{"kamoku.txt", "kamoku.txt.lock"}));
 }
 
 TEST_F(TidyFixture, ReadOnlyRuleFileStaysAsItWas) {

@@ -60,7 +60,8 @@ JournalSettings settings(JournalFormat format = JournalFormat::yayoi) {
 }
 
 JournalEntries build(const Statement& s, const JournalSettings& options = settings()) {
-    return exports::build_journal_entries(s.data, s.accounts, KINDS, types(), options);
+    return exports::build_journal_entries(s.data, s.accounts, KINDS, types(),
+                                          exports::parse_journal_definitions({}), options);
 }
 
 TEST(BuildJournalEntries, PaymentsIncomesAndRowsLeftOut) {
@@ -71,7 +72,7 @@ TEST(BuildJournalEntries, PaymentsIncomesAndRowsLeftOut) {
         {"カード引落", {"2024/04/04", "カード", "30,000", "", ""}},
         {"未分類", {"2024/04/05", "謎の店", "800", "", ""}},
         {"消耗品費", {"2024/04/06", "金額なし", "", "", ""}},
-        {"消耗品費", {"2024/04/07", "読めない金額", "1,234円", "", ""}},
+        {"消耗品費", {"2024/04/07", "円付きの金額", "1,234円", "", ""}},
         {"消耗品費", {"2024/13/01", "日付の誤り", "100", "", ""}},
         {"消耗品費", {"2024/04/09", "両方", "1,000", "300", ""}},
         {"消耗品費", {"2024/04/10"}},  // a short row
@@ -82,13 +83,17 @@ TEST(BuildJournalEntries, PaymentsIncomesAndRowsLeftOut) {
         {0, {2024, 4, 1}, "消耗品費", "普通預金", 1078, "文具のたなか", true},
         {1, {2024, 4, 2}, "普通預金", "売上高", 55000, "振込 ヤマダ", false},
         {2, {2024, 4, 3}, "普通預金", "消耗品費", 500, "返品 たなか", false},
-        {8, {2024, 4, 9}, "消耗品費", "普通預金", 700, "両方", true},
+        {6, {2024, 4, 7}, "消耗品費", "普通預金", 1234, "円付きの金額", true},
+        {8, {2024, 4, 9}, "消耗品費", "普通預金", 1000, "両方", true},
+        {8, {2024, 4, 9}, "普通預金", "消耗品費", 300, "両方", false},
     };
     EXPECT_EQ(journal.entries, expected);
     const std::vector<LeftOutRow> left_out = {
-        {3, LeftOutReason::excluded},        {4, LeftOutReason::unclassified},
-        {5, LeftOutReason::no_amount},       {6, LeftOutReason::no_amount},
-        {7, LeftOutReason::unreadable_date}, {9, LeftOutReason::no_amount},
+        {3, LeftOutReason::excluded, "カード引落"},
+        {4, LeftOutReason::unclassified, "未分類"},
+        {5, LeftOutReason::no_amount, ""},
+        {7, LeftOutReason::unreadable_date, "2024/13/01"},
+        {9, LeftOutReason::no_amount, ""},
     };
     EXPECT_EQ(journal.left_out, left_out);
 }
@@ -138,11 +143,11 @@ TEST(JournalFile, MoneyForwardJournalImport) {
 
 TEST(JournalFile, FreeeTransactionImportInCp932) {
     const std::string expected =
-        "収支区分,管理番号,発生日,決済期日,取引先,勘定科目,税区分,金額,税計算区分,税額,"
-        "備考,品目,部門,メモタグ(複数指定可、カンマ区切り),セグメント1,セグメント2,"
-        "セグメント3,決済日,決済口座,決済金額\r\n"
-        "支出,,2024/04/01,,,消耗品費,,1078,,,文具のたなか,,,,,,,2024/04/01,未払金,1078\r\n"
-        "収入,,2024/04/20,,,雑収入,,2400,,,\"ルピナス, 返金\",,,,,,,2024/04/20,未払金,2400\r\n";
+        "収支区分,管理番号,発生日,決済期日,取引先コード,取引先,勘定科目,税区分,金額,"
+        "税計算区分,税額,備考,品目,部門,メモタグ（複数指定可、カンマ区切り）,セグメント1,"
+        "セグメント2,セグメント3,決済日,決済口座,決済金額\r\n"
+        "支出,,2024/04/01,,,,消耗品費,,1078,,,文具のたなか,,,,,,,2024/04/01,未払金,1078\r\n"
+        "収入,,2024/04/20,,,,雑収入,,2400,,,\"ルピナス, 返金\",,,,,,,2024/04/20,未払金,2400\r\n";
     EXPECT_EQ(exports::journal_file(two_entries(), JournalFormat::freee), cp932(expected));
 }
 
@@ -174,12 +179,13 @@ struct ProblemCase {
     std::vector<JournalProblemKind> kinds;  // empty: writable
 };
 
-class CheckJournal : public ::testing::TestWithParam<ProblemCase> {};
+class FitJournal : public ::testing::TestWithParam<ProblemCase> {};
 
-TEST_P(CheckJournal, FindsWhatTheFormatCannotHold) {
+TEST_P(FitJournal, ChangesOrRefusesWhatTheFormatCannotHold) {
     const auto& c = GetParam();
+    JournalEntries journal = c.journal;
     std::vector<JournalProblemKind> kinds;
-    for (const auto& problem : exports::check_journal(c.journal, c.format)) {
+    for (const auto& problem : exports::fit_journal(journal, c.format)) {
         kinds.push_back(problem.kind);
         EXPECT_EQ(problem.rows, std::vector<std::size_t>{4});
     }
@@ -191,7 +197,7 @@ const std::string LONG_26 = LONG_24 + "す";
 const std::string SUSHI = "寿司\U0001F363";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CheckJournal,
+    Cases, FitJournal,
     ::testing::Values(
         ProblemCase{"WholeYenFits", JournalFormat::yayoi, one_entry("a", "b", 5, "x"), {}},
         ProblemCase{"FractionInYayoi",
@@ -210,11 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"EmojiInYayoi",
                     JournalFormat::yayoi,
                     one_entry("a", "b", 5, SUSHI),
-                    {JournalProblemKind::unencodable}},
+                    {JournalProblemKind::replaced}},
         ProblemCase{"EmojiInFreee",
                     JournalFormat::freee,
                     one_entry(SUSHI, "b", 5, "x"),
-                    {JournalProblemKind::unencodable}},
+                    {JournalProblemKind::replaced}},
         ProblemCase{"EmojiInMf", JournalFormat::mf, one_entry(SUSHI, "b", 5, SUSHI), {}},
         ProblemCase{"Cp932ExtrasFit", JournalFormat::yayoi, one_entry("①", "髙", 5, "〜"), {}},
         ProblemCase{"AccountOf24Fits", JournalFormat::yayoi, one_entry(LONG_24, "b", 5, "x"), {}},
@@ -223,14 +229,23 @@ INSTANTIATE_TEST_SUITE_P(
                     one_entry("a", LONG_26, 5, "x"),
                     {JournalProblemKind::too_long}},
         ProblemCase{"LongAccountInMf", JournalFormat::mf, one_entry("a", LONG_26, 5, "x"), {}},
-        ProblemCase{"DescriptionOf66IsTooLong",
+        ProblemCase{"DescriptionOf66IsCut",
                     JournalFormat::yayoi,
                     one_entry("a", "b", 5, std::string(66, 'x')),
-                    {JournalProblemKind::too_long}},
+                    {JournalProblemKind::cut}},
+        ProblemCase{"TenDigitAmountInYayoi",
+                    JournalFormat::yayoi,
+                    one_entry("a", "b", 1'000'000'000, "x"),
+                    {JournalProblemKind::too_large}},
+        ProblemCase{"NineDigitAmountInYayoi",
+                    JournalFormat::yayoi,
+                    one_entry("a", "b", 999'999'999, "x"),
+                    {}},
+        ProblemCase{"TenDigitAmountInMf", JournalFormat::mf, one_entry("a", "b", 1e9, "x"), {}},
         ProblemCase{"LineBreak",
                     JournalFormat::mf,
                     one_entry("a", "b", 5, "x\ny"),
-                    {JournalProblemKind::unusable_text}},
+                    {JournalProblemKind::replaced}},
         ProblemCase{"EmptyAccount",
                     JournalFormat::hledger,
                     one_entry("a", "", 5, "x"),
@@ -246,20 +261,20 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"CommentInHledgerDescription",
                     JournalFormat::hledger,
                     one_entry("a", "b", 5, "x; y"),
-                    {JournalProblemKind::unusable_text}},
+                    {JournalProblemKind::replaced}},
         ProblemCase{"SpacesInHledgerNamesFit",
                     JournalFormat::hledger,
                     one_entry("a b", "c", 5, "x  y"),
                     {}}),
     [](const auto& info) { return info.param.name; });
 
-TEST(CheckJournal, NamesEachTextOnceWithItsRows) {
+TEST(FitJournal, NamesEachTextOnceWithItsRows) {
     JournalEntries journal;
     for (std::size_t row : {2, 5, 7})
         journal.entries.push_back({row, {2024, 4, 1}, "\U0001F363", "未払金", 1, "店", true});
-    const auto problems = exports::check_journal(journal, JournalFormat::yayoi);
+    const auto problems = exports::fit_journal(journal, JournalFormat::yayoi);
     const std::vector<JournalProblem> expected = {
-        {JournalProblemKind::unencodable, "勘定科目", "\U0001F363", {2, 5, 7}, 0}};
+        {JournalProblemKind::replaced, "勘定科目", "\U0001F363", {2, 5, 7}, 0, "〓"}};
     EXPECT_EQ(problems, expected);
 }
 

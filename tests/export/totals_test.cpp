@@ -112,8 +112,7 @@ TEST_F(Statement, NoAmountColumnNamesTheKeywords) {
 
 TEST(Totals, LeftOutSuffix) {
     EXPECT_EQ(exports::left_out_status_suffix(0), "");
-    EXPECT_EQ(exports::left_out_status_suffix(3),
-              " (inf・nanと読めるセル3個は集計に含めていません)");
+    EXPECT_EQ(exports::left_out_status_suffix(3), " (金額と読めないセル3個は集計に含めていません)");
 }
 
 TEST(Totals, AmountColumnsByHeading) {

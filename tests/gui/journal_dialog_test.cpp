@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 
 namespace moricca::app::gui {
@@ -38,6 +39,9 @@ struct Recorder {
             preview.entry_count = 1;
             preview.left_out = {"未分類: 1行"};
             if (settings.counter_account.empty()) preview.problems = {"相手科目を入力してください"};
+            // 食費 has no name for the accounting program until one is set.
+            if (!settings.account_names.contains("食費")) preview.unmapped_accounts = {"食費"};
+            preview.needs_year = !settings.year;
             return preview;
         };
     }
@@ -85,6 +89,26 @@ TEST(JournalDialog, EveryChangeAsksThePreviewAgainAndProblemsBlockTheExport) {
     dialog.counter_edit()->setText("普通預金");
     EXPECT_TRUE(dialog.export_button()->isEnabled());
     EXPECT_EQ(dialog.settings(), recorder.asked.back());
+}
+
+TEST(JournalDialog, TheYearAndTheProgramsNamesAreChosenInTheDialog) {
+    Recorder recorder;
+    JournalDialog dialog(sample_setup(), recorder.previewer());
+    EXPECT_EQ(dialog.notices_label()->text().toStdString(),
+              "年のない日付があります。年を指定してください");
+    QTableWidget* names = dialog.names_table();
+    ASSERT_EQ(names->rowCount(), 1);
+    EXPECT_EQ(names->item(0, 0)->text().toStdString(), "食費");
+
+    dialog.year_box()->setValue(2024);
+    names->item(0, 1)->setText("事業主貸");
+    const exports::JournalSettings last = recorder.asked.back();
+    EXPECT_EQ(last.year, std::optional<int>(2024));
+    EXPECT_EQ(last.account_names, (std::map<std::string, std::string>{{"食費", "事業主貸"}}));
+    // The account stays listed, so its name can still be changed.
+    ASSERT_EQ(names->rowCount(), 1);
+    EXPECT_EQ(names->item(0, 1)->text().toStdString(), "事業主貸");
+    EXPECT_FALSE(dialog.notices_label()->isVisibleTo(&dialog));
 }
 
 }  // namespace

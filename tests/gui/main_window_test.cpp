@@ -101,9 +101,9 @@ protected:
 
 TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     QList<QAction*> bar = window->menuBar()->actions();
-    EXPECT_EQ(texts(bar),
-              (Names{"ファイル", "インポート", "エクスポート", "読み込み", "科目整頓", "集計"}));
-    ASSERT_EQ(bar.size(), 6);
+    EXPECT_EQ(texts(bar), (Names{"ファイル", "インポート", "エクスポート", "読み込み", "科目整頓",
+                                 "集計", "AI"}));
+    ASSERT_EQ(bar.size(), 7);
     ASSERT_NE(bar[0]->menu(), nullptr);
     EXPECT_EQ(texts(bar[0]->menu()->actions()), (Names{"プロジェクトを開く", "プロジェクトを保存",
                                                        "最近使ったプロジェクト", "終了"}));
@@ -493,6 +493,21 @@ QAction* menu_entry(QMainWindow& window, const QString& menu, const QString& ent
     return nullptr;
 }
 
+TEST_F(MainWindowTest, AiMenuEntryForgetsDeclinedShopsAfterAsking) {
+    dir.write("declined_shops.txt", "2026-12-01\tm\t食費\t山田商店\n");
+    QAction* forget = menu_entry(*window, "AI", "見送った店舗の記録を消去…");
+    ASSERT_NE(forget, nullptr);
+    dialogs().yes_no_answers.push_back(false);
+    forget->trigger();
+    EXPECT_EQ(dialogs().questions.back().title, "確認");
+    EXPECT_NE(testing::slurp(dir / "declined_shops.txt").find("山田商店"), std::string::npos);
+    dialogs().yes_no_answers.push_back(true);
+    forget->trigger();
+    EXPECT_EQ(testing::slurp(dir / "declined_shops.txt").find("山田商店"), std::string::npos);
+    EXPECT_EQ(window->status_label()->text().toStdString(),
+              "見送った店舗の記録を消去しました (1件)");
+}
+
 TEST_F(MainWindowTest, ExportAndTotalsEntriesReachTheirCommands) {
     const std::pair<const char*, const char*> entries[] = {
         {"エクスポート", "選択列のCSVエクスポート"},
@@ -545,6 +560,7 @@ TEST_F(MainWindowTest, JournalEntryAsksTheJournalDialogThenWritesTheFile) {
     ASSERT_EQ(dialogs().journal_setups.size(), 1u);
     EXPECT_EQ(dialogs().journal_setups[0].title, "仕訳データのエクスポート - 明細");
     EXPECT_EQ(testing::slurp(dir / "out.journal"),
+              "account 仮払金  ; type: X\naccount 未払金  ; type: L\n\n"
               "2024-04-01 店\n    仮払金  100 JPY\n    未払金  -100 JPY\n");
     EXPECT_EQ(window->status_label()->text().toStdString(),
               "out.journal に仕訳データをエクスポートしました");

@@ -83,6 +83,30 @@ TEST(ReviewDialog, RowThatCannotBeApprovedIsUntickedDisabledAndSaysWhy) {
     for (const auto& [shop, account] : f.calls[0]) EXPECT_NE(shop, "[特殊]店");
 }
 
+// A pair that does not fit the request starts unticked with its reason shown, and
+// is handed over once the user ticks it.
+TEST(ReviewDialog, FlaggedRowStartsUntickedSaysWhyAndCanBeTicked) {
+    ReviewRows rows = sample_rows();
+    rows[3].ticked = false;
+    rows[3].reason = "新しい科目";
+    rows[3].flags = answer_flag::new_account;
+    ReviewFixture f(rows, false);
+    QCheckBox* box = f.dialog.row_checkboxes()[3];
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(box->isEnabled());
+    ASSERT_NE(f.dialog.reason_label(3), nullptr);
+    EXPECT_EQ(f.dialog.reason_label(3)->text().toStdString(), "新しい科目");
+
+    f.dialog.approve_button()->click();
+    ASSERT_EQ(f.calls.size(), 1u);
+    EXPECT_EQ(f.calls[0],
+              (Pairs{{"セブンイレブン", "消耗品費"}, {"<b>東京電力</b>", "水道光熱費"}}));
+    box->setChecked(true);
+    f.dialog.approve_button()->click();
+    ASSERT_EQ(f.calls.size(), 2u);
+    EXPECT_EQ(f.calls[1].back(), (std::pair<std::string, std::string>{"ローソン", "消耗品費"}));
+}
+
 TEST(ReviewDialog, ApproveHandsOverTheTickedRowsInOrderAndClosesWhenTold) {
     ReviewFixture f(sample_rows());
     f.dialog.row_checkboxes()[0]->setChecked(false);

@@ -100,7 +100,7 @@ TEST(TotalsDialog, ChartHasOneBarPerAccountWithTheLargestOnTop) {
 TEST(TotalsDialog, WithoutPaymentsSaysSoInsteadOfAChart) {
     TotalsView view = sample_view();
     view.payment_bars.clear();
-    view.note = "(inf・nanと読めるセル2個は集計に含めていません)";
+    view.note = "(金額と読めないセル2個は集計に含めていません)";
     TotalsDialog dialog(view);
     EXPECT_EQ(dialog.chart_view(), nullptr);
     bool said = false;

@@ -214,6 +214,28 @@ TEST(FragmentCheck, WarnsWhenItStealsNamesOfAnotherAccount) {
     EXPECT_TRUE(own.warnings().empty());
 }
 
+// The names of another account are compared folded, as the proposals compare them.
+TEST(FragmentCheck, FoldedNamesOfAnotherAccountAreWarnedAbout) {
+    const auto rules = parse_rule_file("[消耗品費=ダイソー]\n[通販=ＡＭＡＺＯＮ]\n");
+    struct Case {
+        const char* fragment;
+        const char* account;
+        std::vector<KnownName> others;
+    };
+    const Case cases[] = {
+        {"ﾀﾞｲｿｰ", "雑費", {{"ダイソー", "消耗品費"}}},
+        {"だいそー 新宿店", "雑費", {{"ダイソー", "消耗品費"}}},
+        {"amazon", "雑費", {{"ＡＭＡＺＯＮ", "通販"}}},
+        {"Amazon Prime", "雑費", {{"ＡＭＡＺＯＮ", "通販"}}},
+        {"ﾀﾞｲｿｰ", "消耗品費", {}},
+        {"セリア", "雑費", {}},
+    };
+    for (const Case& c : cases) {
+        const auto report = check_fragment(c.fragment, c.account, {}, rules, {});
+        EXPECT_EQ(report.other_accounts, c.others) << c.fragment;
+    }
+}
+
 TEST(FragmentCheck, ListsAFewNamesAndCountsTheRest) {
     std::vector<KnownName> known;
     for (int i = 0; i < 5; ++i) known.push_back({"店" + std::to_string(i) + "ABC", "食費"});

@@ -8,6 +8,7 @@
 #include "rules/rule_file.hpp"
 #include "support/scripted_dialogs.hpp"
 #include "text/files.hpp"
+#include "text/unicode.hpp"
 
 using namespace moricca::rules;
 using moricca::testing::slurp;
@@ -91,7 +92,8 @@ constexpr std::string_view TIDIED =
     "\n"
     "[交際費=\n"
     "中央商店:\n"
-    "山田商店\n"
+    "山田商店：\n"
+    "\n"
     "]\n"
     "\n"
     "[通信費=光回線]\n"
@@ -117,7 +119,7 @@ TEST(TidyRuleFile, ReadsBackInCanonicalForm) {
               (Accounts{
                   {"", {"名無し"}},
                   {"システム利用料", {"山田商店", "アマゾン\u3000ウェブ", "# メモ", "ｸﾗｳﾄﾞ"}},
-                  {"交際費", {"中央商店", "山田商店"}},
+                  {"交際費", {"中央商店", "山田商店："}},
                   {"通信費", {"光回線"}},
                   {"雑費", {"山田商店：", "あおぞら"}},
                   {"食費", {"山田商店", "青空書店", "みどり薬局"}},
@@ -181,15 +183,37 @@ struct TidyFolder {
     }
 };
 
-TEST(TidyRuleFileOnDisk, BacksUpThenRewrites) {
-    TidyFolder t;
-    t.dir.write("kamoku.txt", "\xEF\xBB\xBF# c\r\n[雑費=山田商店：:あおぞら]\r[通信費=光回線]");
-    t.run();
-    EXPECT_EQ(slurp(t.backup()), "\xEF\xBB\xBF# c\n[雑費=山田商店：:あおぞら]\n[通信費=光回線]");
-    EXPECT_EQ(slurp(t.rule_file()),
-              "# Moricca 科目定義ファイル\n# (整理日時: 2024-05-01 12:34:56)\n\n"
-              "[通信費=光回線]\n\n[雑費=\n山田商店：\nあおぞら\n]\n\n");
-    EXPECT_EQ(t.console.str(), "");
+// The backup is the file byte for byte; the rewrite keeps the byte-order mark and
+// the line end the file uses first.
+TEST(TidyRuleFileOnDisk, BacksUpThenRewritesInTheFilesOwnStyle) {
+    struct Case {
+        std::string file;
+        std::string head;  // what the rewrite starts with
+        std::string line_end;
+    };
+    const std::string rules = "[雑費=山田商店：:あおぞら]\r[通信費=光回線]";
+    const Case cases[] = {
+        {"\xEF\xBB\xBF# c\r\n" + rules, "\xEF\xBB\xBF", "\r\n"},
+        {"# c\n" + rules, "", "\n"},
+        {"# c\r" + rules + "\r\n", "", "\r"},
+        {"[通信費=光回線]", "", "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TidyFolder t;
+        t.dir.write("kamoku.txt", c.file);
+        t.run();
+        EXPECT_EQ(slurp(t.backup()), c.file);
+        const std::string lf_text = c.file == "[通信費=光回線]"
+                                        ? "# Moricca 科目定義ファイル\n# (整理日時: 2024-05-01 "
+                                          "12:34:56)\n\n[通信費=光回線]\n\n"
+                                        : "# Moricca 科目定義ファイル\n# (整理日時: 2024-05-01 "
+                                          "12:34:56)\n\n[通信費=光回線]\n\n[雑費=\n山田商店：\n"
+                                          "あおぞら\n]\n\n";
+        EXPECT_EQ(slurp(t.rule_file()),
+                  c.head + moricca::text::replace_all(lf_text, "\n", c.line_end));
+        EXPECT_EQ(t.console.str(), "");
+    }
 }
 
 TEST(TidyRuleFileOnDisk, UnreadableFileWritesNothing) {

@@ -95,6 +95,50 @@ TEST_F(WriteFileAtomic, RefusesTargetsThatAreNotRegularFiles) {
               (std::vector<std::string>{"device", "fifo", "folder", "folder-link"}));
 }
 
+// A file made read-only stays as it was, also behind a link and also for the
+// super-user when no one has a write bit; the refusal names the file.
+TEST_F(WriteFileAtomic, LeavesReadOnlyFilesAsTheyAre) {
+    for (mode_t mode : {0444, 0400, 0555}) {
+        SCOPED_TRACE(mode);
+        const fs::path path = dir.write("kamoku.txt", "old");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        fs::remove(dir / "link");
+        fs::create_symlink("kamoku.txt", dir / "link");
+        for (const char* name : {"kamoku.txt", "link"}) {
+            try {
+                write_file_atomic(dir / name, "new");
+                ADD_FAILURE() << name << " replaced";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.kind(), FileError::Kind::read_only);
+                EXPECT_EQ(e.path(), dir / name);
+            }
+        }
+        EXPECT_EQ(read_file(path), "old");
+        EXPECT_EQ(mode_of(path), mode);
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"kamoku.txt", "link"}));
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    }
+}
+
+// Definition files are never anything but files: a pipe with no writer, a device
+// that never ends and a folder are refused at once; a file reads as read_file does.
+TEST_F(WriteFileAtomic, DefinitionReadsRefusePipesDevicesAndFolders) {
+    using moricca::text::read_regular_file;
+    using moricca::text::read_utf8_regular_file;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero");
+    fs::create_directory(dir / "folder");
+    for (const char* name : {"fifo", "zero", "folder"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(read_regular_file(dir / name), FileError);
+        EXPECT_THROW(read_utf8_regular_file(dir / name), FileError);
+    }
+    EXPECT_THROW(read_regular_file(dir / "missing"), FileError);
+    const fs::path file = dir.write("kamoku.txt", "\xEF\xBB\xBF[食費]\r\n");
+    EXPECT_EQ(read_regular_file(file), read_file(file));
+    EXPECT_EQ(read_utf8_regular_file(file), "[食費]\r\n");
+}
+
 TEST_F(WriteFileAtomic, KeepsThePermissionsOfTheFileItReplaces) {
     Umask umask(022);
     for (mode_t mode : {0600, 0640, 0666, 0755}) {

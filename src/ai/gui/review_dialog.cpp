@@ -24,6 +24,8 @@ using widgets::qt_text;
 
 constexpr const char* HEADING_BACKGROUND = "#ecf0f1";
 constexpr const char* REASON_COLOUR = "#c0392b";
+// A pair that may be approved but starts unticked: a notice rather than a refusal.
+constexpr const char* FLAG_COLOUR = "#a04000";
 constexpr int SCROLL_BAR_BLOCK = 17;
 constexpr int SHOP_WRAP_WIDTH = 450;
 
@@ -151,12 +153,13 @@ QWidget* ReviewDialog::build_row(std::size_t index) {
     shop->setFixedWidth(SHOP_WRAP_WIDTH);
     shop->setMinimumHeight(shop->heightForWidth(SHOP_WRAP_WIDTH));
     shop_layout->addWidget(shop);
-    if (!source.enabled) {
+    if (!source.reason.empty()) {
         auto* reason = plain_label(qt_text(source.reason), font);
         reason->setWordWrap(true);
         reason->setFixedWidth(SHOP_WRAP_WIDTH);
         reason->setMinimumHeight(reason->heightForWidth(SHOP_WRAP_WIDTH));
-        reason->setStyleSheet(QString("QLabel { color: %1; }").arg(REASON_COLOUR));
+        reason->setStyleSheet(
+            QString("QLabel { color: %1; }").arg(source.enabled ? FLAG_COLOUR : REASON_COLOUR));
         shop_layout->addWidget(reason);
         reason_labels_[index] = reason;
     }

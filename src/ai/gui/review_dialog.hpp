@@ -22,7 +22,8 @@ public:
     ApprovedMap approved() const;
 
     const std::vector<QCheckBox*>& row_checkboxes() const { return checkboxes_; }
-    /// The label showing why a row cannot be approved; null for rows that can.
+    /// The label showing why a row cannot be approved or starts unticked; null for a
+    /// plain row.
     QLabel* reason_label(std::size_t row) const { return reason_labels_[row]; }
     QPushButton* approve_button() const { return approve_button_; }
     QPushButton* cancel_button() const { return cancel_button_; }

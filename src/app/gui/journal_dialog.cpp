@@ -9,8 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "widgets/colours.hpp"
 #include "widgets/fonts.hpp"
@@ -26,6 +29,11 @@ using widgets::qt_text;
 constexpr const char* EXPORT_BACKGROUND = "#27ae60";
 constexpr const char* CANCEL_BACKGROUND = "#95a5a6";
 constexpr const char* PROBLEM_COLOUR = "#c0392b";
+constexpr const char* NOTICE_COLOUR = "#9a6700";
+// The year box's lowest value stands for "from the statement's other rows".
+constexpr int NO_YEAR = 1999;
+// Lines of rows left out shown under the preview; the question before writing lists all.
+constexpr std::size_t SHOWN_LEFT_OUT = 30;
 // The account offered for unclassified rows until the user names another.
 constexpr const char* SUSPENSE_ACCOUNT = "仮払金";
 // The amount column of the preview is right-aligned.
@@ -47,9 +55,12 @@ QLabel* plain_label(int size = 10) {
     return label;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string joined(const std::vector<std::string>& lines, std::size_t most = 0) {
     std::string out;
-    for (const auto& line : lines) out += (out.empty() ? "" : "\n") + line;
+    for (std::size_t i = 0; i < lines.size() && (most == 0 || i < most); ++i)
+        out += (out.empty() ? "" : "\n") + lines[i];
+    if (most > 0 && lines.size() > most)
+        out += "\nほか" + std::to_string(lines.size() - most) + "行";
     return out;
 }
 
@@ -116,6 +127,26 @@ JournalDialog::JournalDialog(const JournalSetup& setup, JournalPreviewer preview
     unclassified_layout->addWidget(use_account_);
     unclassified_layout->addWidget(unclassified_, 1);
     add_row("未分類の行", unclassified_row);
+
+    year_ = new QSpinBox;
+    year_->setFont(arial(11));
+    year_->setRange(NO_YEAR, 2100);
+    year_->setSpecialValueText("明細のほかの行から");
+    year_->setValue(setup.settings.year.value_or(NO_YEAR));
+    add_row("年のない日付の年", year_);
+
+    names_ = new QTableWidget(0, 2);
+    names_->setObjectName("journal_names");
+    names_->setFont(arial(11));
+    names_->setHorizontalHeaderLabels({"科目", "会計ソフトの科目名 (空欄はそのまま)"});
+    names_->horizontalHeader()->setFont(arial(10, true));
+    names_->horizontalHeader()->setStretchLastSection(true);
+    names_->verticalHeader()->setVisible(false);
+    names_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    names_->verticalHeader()->setDefaultSectionSize(30);
+    names_->setMaximumHeight(140);
+    for (const auto& [account, name] : setup.settings.account_names) names_typed_[account] = name;
+    add_row("科目名の対応がない科目", names_);
     layout->addLayout(form);
 
     auto* heading = new QLabel("プレビュー (先頭の仕訳)");
@@ -135,9 +166,12 @@ JournalDialog::JournalDialog(const JournalSetup& setup, JournalPreviewer preview
     left_out_ = plain_label(10);
     problems_ = plain_label(10);
     problems_->setStyleSheet(QString("color: %1;").arg(PROBLEM_COLOUR));
+    notices_ = plain_label(10);
+    notices_->setStyleSheet(QString("color: %1;").arg(NOTICE_COLOUR));
     layout->addWidget(count_);
     layout->addWidget(left_out_);
     layout->addWidget(problems_);
+    layout->addWidget(notices_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -158,6 +192,15 @@ JournalDialog::JournalDialog(const JournalSetup& setup, JournalPreviewer preview
     connect(memo_, &QComboBox::currentIndexChanged, this, changed);
     connect(counter_, &QLineEdit::textChanged, this, changed);
     connect(unclassified_, &QLineEdit::textChanged, this, changed);
+    connect(year_, &QSpinBox::valueChanged, this, changed);
+    connect(names_, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        if (column != 1) return;
+        const QTableWidgetItem* account = names_->item(row, 0);
+        const QTableWidgetItem* name = names_->item(row, 1);
+        if (!account || !name) return;
+        names_typed_[account->text().toStdString()] = name->text().trimmed().toStdString();
+        refresh();
+    });
     connect(use_account_, &QRadioButton::toggled, this, [this](bool on) {
         unclassified_->setEnabled(on);
         refresh();
@@ -178,7 +221,29 @@ exports::JournalSettings JournalDialog::settings() const {
         settings.memo_column = static_cast<std::size_t>(memo_->currentIndex() - 1);
     const std::string account = unclassified_->text().trimmed().toStdString();
     if (use_account_->isChecked() && !account.empty()) settings.unclassified_account = account;
+    if (year_->value() != NO_YEAR) settings.year = year_->value();
+    for (const auto& [from, to] : names_typed_)
+        if (!to.empty()) settings.account_names[from] = to;
     return settings;
+}
+
+void JournalDialog::show_unmapped(const std::vector<std::string>& accounts) {
+    // An account whose name was typed stays listed, so the name can be changed again.
+    std::vector<std::string> shown = accounts;
+    for (const auto& [account, name] : names_typed_)
+        if (!name.empty() && std::find(shown.begin(), shown.end(), account) == shown.end())
+            shown.push_back(account);
+    const QSignalBlocker quiet(names_);
+    names_->setRowCount(static_cast<int>(shown.size()));
+    for (std::size_t r = 0; r < shown.size(); ++r) {
+        auto* account = new QTableWidgetItem(qt_text(shown[r]));
+        account->setFlags(account->flags() & ~Qt::ItemIsEditable);
+        names_->setItem(static_cast<int>(r), 0, account);
+        auto typed = names_typed_.find(shown[r]);
+        names_->setItem(static_cast<int>(r), 1,
+                        new QTableWidgetItem(
+                            qt_text(typed == names_typed_.end() ? std::string() : typed->second)));
+    }
 }
 
 void JournalDialog::refresh() {
@@ -201,11 +266,18 @@ void JournalDialog::refresh() {
     for (int c = 0; c < table_->columnCount(); ++c)
         table_->setColumnWidth(c, table_->columnWidth(c) + 16);
     count_->setText(qt_text("書き出す仕訳: " + std::to_string(preview.entry_count) + "件"));
-    left_out_->setText(preview.left_out.empty()
-                           ? QString("書き出さない行はありません")
-                           : qt_text("書き出さない行\n" + joined(preview.left_out)));
+    left_out_->setText(
+        preview.left_out.empty()
+            ? QString("書き出さない行はありません")
+            : qt_text("書き出さない行\n" + joined(preview.left_out, SHOWN_LEFT_OUT)));
     problems_->setText(qt_text(joined(preview.problems)));
     problems_->setVisible(!preview.problems.empty());
+    std::vector<std::string> notices = preview.notices;
+    if (preview.needs_year)
+        notices.insert(notices.begin(), "年のない日付があります。年を指定してください");
+    notices_->setText(qt_text(joined(notices)));
+    notices_->setVisible(!notices.empty());
+    show_unmapped(preview.unmapped_accounts);
     export_->setEnabled(preview.problems.empty());
 }
 

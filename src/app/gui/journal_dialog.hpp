@@ -4,6 +4,9 @@
 // computes for them. It decides nothing itself.
 
 #include <QDialog>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/journal_view.hpp"
 
@@ -13,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTableWidget;
 
 namespace moricca::app::gui {
@@ -36,12 +40,19 @@ public:
     QLabel* count_label() const { return count_; }
     QLabel* left_out_label() const { return left_out_; }
     QLabel* problems_label() const { return problems_; }
+    QLabel* notices_label() const { return notices_; }
+    QSpinBox* year_box() const { return year_; }
+    /// The accounts without a name for the accounting program: the account, and the
+    /// name to write (editable).
+    QTableWidget* names_table() const { return names_; }
     QPushButton* export_button() const { return export_; }
     QPushButton* cancel_button() const { return cancel_; }
 
 private:
     /// Recomputes the preview for the current choices.
     void refresh();
+    /// Shows `accounts` in the names table, keeping the names typed so far.
+    void show_unmapped(const std::vector<std::string>& accounts);
 
     JournalPreviewer preview_;
     QComboBox* format_ = nullptr;
@@ -56,6 +67,11 @@ private:
     QLabel* count_ = nullptr;
     QLabel* left_out_ = nullptr;
     QLabel* problems_ = nullptr;
+    QLabel* notices_ = nullptr;
+    QSpinBox* year_ = nullptr;
+    QTableWidget* names_ = nullptr;
+    /// Names typed in the names table, by account; kept while the list changes.
+    std::map<std::string, std::string> names_typed_;
     QPushButton* export_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };

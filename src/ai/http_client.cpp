@@ -177,7 +177,7 @@ HttpReply https_post(const std::string& url, const std::vector<std::string>& hea
     // password written in the address.
     const std::optional<UrlParts> parts = url_parts(url);
     const std::string host = parts ? parts->host : std::string();
-    if (is_cancelled(options)) throw HttpError(HttpFailure::cancelled, host);
+    if (is_cancelled(options)) throw HttpError(CANCELLED_TEXT);
     global_init();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) throw HttpError(HttpFailure::setup, host);
@@ -228,7 +228,7 @@ HttpReply https_post(const std::string& url, const std::vector<std::string>& hea
     CURLcode code = curl_easy_perform(handle);
     switch (transfer.abort) {
         case Abort::cancelled:
-            throw HttpError(HttpFailure::cancelled, host);
+            throw HttpError(CANCELLED_TEXT);
         case Abort::idle:
             throw HttpError(HttpFailure::idle, host, options.idle_timeout_seconds);
         case Abort::too_large:

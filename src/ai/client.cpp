@@ -152,8 +152,9 @@ std::string guarded(const std::string& key, const ClientOptions& options, Work w
     try {
         return work(secrets);
     } catch (const HttpError& e) {
-        // A status failure carries no text of the reply; any other names no key.
-        if (e.status() != 0) throw;
+        // Only a worded failure carries text; a status or transfer failure carries
+        // numbers and the host, never the reply or a key.
+        if (e.failure() != HttpFailure::text) throw;
         throw HttpError(redact(e.what(), secrets));
     } catch (const Json::exception&) {
         // Said by where the reply broke, never by quoting it.

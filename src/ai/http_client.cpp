@@ -98,6 +98,43 @@ struct ListDeleter {
 
 }  // namespace
 
+HttpFailure http_failure(int curl_code) {
+    switch (static_cast<CURLcode>(curl_code)) {
+        case CURLE_URL_MALFORMAT:
+            return HttpFailure::bad_address;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return HttpFailure::not_allowed;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return HttpFailure::resolve;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return HttpFailure::proxy_resolve;
+        case CURLE_COULDNT_CONNECT:
+            return HttpFailure::refused;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpFailure::connect_timeout;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return HttpFailure::certificate;
+        case CURLE_SSL_CONNECT_ERROR:
+            return HttpFailure::tls;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return HttpFailure::broken;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return HttpFailure::cancelled;
+        case CURLE_OUT_OF_MEMORY:
+        case CURLE_FAILED_INIT:
+            return HttpFailure::setup;
+        default:
+            return HttpFailure::other;
+    }
+}
+
 std::optional<UrlParts> url_parts(const std::string& url) {
     std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
@@ -136,17 +173,21 @@ bool is_loopback_host(std::string_view host) {
 
 HttpReply https_post(const std::string& url, const std::vector<std::string>& headers,
                      std::string_view body, const HttpOptions& options) {
+    // Failures name the host only: never the path, the query or a user name or
+    // password written in the address.
+    const std::optional<UrlParts> parts = url_parts(url);
+    const std::string host = parts ? parts->host : std::string();
     if (is_cancelled(options)) throw HttpError(CANCELLED_TEXT);
     global_init();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-    if (!curl) throw HttpError("HTTPS通信を準備できませんでした");
+    if (!curl) throw HttpError(HttpFailure::setup, host);
 
     curl_slist* raw_list = nullptr;
     for (const auto& header : headers) {
         curl_slist* next = curl_slist_append(raw_list, header.c_str());
         if (!next) {
             curl_slist_free_all(raw_list);
-            throw HttpError("HTTPS通信を準備できませんでした");
+            throw HttpError(HttpFailure::setup, host);
         }
         raw_list = next;
     }
@@ -156,7 +197,6 @@ HttpReply https_post(const std::string& url, const std::vector<std::string>& hea
 
     Transfer transfer;
     transfer.options = &options;
-    char error_buffer[CURL_ERROR_SIZE] = {};
     long timeout = options.idle_timeout_seconds > 0 ? options.idle_timeout_seconds : 1;
 
     CURL* handle = curl.get();
@@ -183,36 +223,26 @@ HttpReply https_post(const std::string& url, const std::vector<std::string>& hea
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
 
     transfer.last_activity = Clock::now();
     CURLcode code = curl_easy_perform(handle);
-    // Failures name the address, never a user name or password written in it.
-    const std::string shown = without_credentials(url);
     switch (transfer.abort) {
         case Abort::cancelled:
             throw HttpError(CANCELLED_TEXT);
         case Abort::idle:
-            throw HttpError("応答がありません (" + std::to_string(options.idle_timeout_seconds) +
-                            "秒間データを受信しませんでした): " + shown);
+            throw HttpError(HttpFailure::idle, host, options.idle_timeout_seconds);
         case Abort::too_large:
-            throw HttpError("応答が大きすぎます (" + std::to_string(options.max_body_bytes >> 20) +
-                            " MBを超えました): " + shown);
+            throw HttpError(HttpFailure::too_large, host,
+                            static_cast<long>(options.max_body_bytes >> 20));
         case Abort::none:
             break;
     }
-    if (code != CURLE_OK) {
-        std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
-        if (code == CURLE_OPERATION_TIMEDOUT)
-            throw HttpError("接続がタイムアウトしました: " + detail + " (" + shown + ")");
-        throw HttpError(std::string(plain ? "HTTP" : "HTTPS") + "通信に失敗しました: " + detail +
-                            " (" + shown + ")",
-                        code == CURLE_COULDNT_CONNECT);
-    }
+    if (code != CURLE_OK) throw HttpError(http_failure(code), host, code);
 
     HttpReply reply;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
-    if (reply.status >= 400 && reply.status <= 599) throw HttpError(reply.status, shown);
+    if (reply.status >= 400 && reply.status <= 599)
+        throw HttpError(reply.status, without_credentials(url));
     reply.body = std::move(transfer.body);
     return reply;
 }

@@ -11,28 +11,69 @@
 
 namespace moricca::ai {
 
-/// A request that did not give a usable reply. A reply with an error status carries
-/// the status and the address (the user's text is made from them); any other
-/// failure carries its text in what().
+/// Why a request got no usable reply, as far as the client can tell.
+enum class HttpFailure {
+    status,         ///< the reply came with an error status (400 to 599)
+    text,           ///< a failure already worded, carried in what()
+    cancelled,      ///< stopped through the cancel flag
+    setup,          ///< the client could not be prepared
+    bad_address,    ///< the address cannot be read
+    not_allowed,    ///< the scheme is not allowed (plain http to another machine)
+    resolve,        ///< the host's name could not be resolved
+    proxy_resolve,  ///< the proxy's name could not be resolved
+    refused,        ///< nothing listens there, or the host cannot be reached
+    connect_timeout,
+    certificate,  ///< the server's certificate is not trusted
+    tls,          ///< the secure connection could not be set up
+    broken,       ///< the connection broke off while sending or receiving
+    idle,         ///< no data for longer than the idle limit
+    too_large,    ///< the reply body outgrew its limit
+    other,        ///< any other transfer failure (see code())
+};
+
+/// The failure kind of a libcurl result code (CURLcode as an int).
+HttpFailure http_failure(int curl_code);
+
+/// A request that did not give a usable reply. It carries what happened (a kind,
+/// the host, a number) and never a sentence for the user or the full address: the
+/// application words it.
 class HttpError : public std::runtime_error {
 public:
-    explicit HttpError(const std::string& text, bool cannot_connect = false)
-        : std::runtime_error(text), cannot_connect_(cannot_connect) {}
+    /// A failure already worded (kind `text`).
+    explicit HttpError(const std::string& text)
+        : std::runtime_error(text), failure_(HttpFailure::text) {}
+    /// A reply with an error status, for the address shown without credentials.
     HttpError(long status, std::string url)
         : std::runtime_error("HTTP " + std::to_string(status) + ": " + url),
+          failure_(HttpFailure::status),
           status_(status),
           url_(std::move(url)) {}
+    /// A transfer failure at `host`; `number` is the libcurl code for `other`, the
+    /// seconds for `idle` and the megabytes for `too_large`.
+    HttpError(HttpFailure failure, std::string host, long number = 0)
+        : std::runtime_error("HTTP transfer failed (" + std::to_string(static_cast<int>(failure)) +
+                             "/" + std::to_string(number) + "): " + host),
+          failure_(failure),
+          host_(std::move(host)),
+          number_(number) {}
+
+    HttpFailure failure() const { return failure_; }
     /// The reply's status (400 to 599), or 0 when the failure was not a status.
     long status() const { return status_; }
     const std::string& url() const { return url_; }
+    /// The host the request went to (IPv6 in brackets); empty when unknown.
+    const std::string& host() const { return host_; }
+    long number() const { return number_; }
     /// True when no connection to the server could be made (nothing listens there,
     /// or the host cannot be reached).
-    bool cannot_connect() const { return cannot_connect_; }
+    bool cannot_connect() const { return failure_ == HttpFailure::refused; }
 
 private:
+    HttpFailure failure_;
     long status_ = 0;
     std::string url_;
-    bool cannot_connect_ = false;
+    std::string host_;
+    long number_ = 0;
 };
 
 /// The failure text of a request stopped through the cancel flag.

@@ -101,6 +101,54 @@ std::string status_phrase(long status) {
                         : "サービスの側でエラーが起きました";
 }
 
+// "サーバー example.com " before a phrase, or "サーバー" when the host is unknown.
+std::string server(const std::string& host) {
+    return host.empty() ? "サーバー" : "サーバー " + host + " ";
+}
+
+std::string http_reason(const ai::HttpError& e) {
+    using ai::HttpFailure;
+    const std::string at = server(e.host());
+    switch (e.failure()) {
+        case HttpFailure::status:
+            return "HTTP " + std::to_string(e.status()) + ": " + status_phrase(e.status()) + " (" +
+                   e.url() + ")";
+        case HttpFailure::text:
+            return e.what();
+        case HttpFailure::cancelled:
+            return ai::CANCELLED_TEXT;
+        case HttpFailure::setup:
+            return "通信の準備ができませんでした";
+        case HttpFailure::bad_address:
+            return "送信先のアドレスを読めません";
+        case HttpFailure::not_allowed:
+            return at + "に接続できません (HTTPSのアドレスではありません)";
+        case HttpFailure::resolve:
+            return at + "に接続できません (名前解決に失敗)";
+        case HttpFailure::proxy_resolve:
+            return at + "に接続できません (プロキシの名前解決に失敗)";
+        case HttpFailure::refused:
+            return at + "に接続できません (接続が拒否されたか、到達できません)";
+        case HttpFailure::connect_timeout:
+            return at + "に接続できません (タイムアウト)";
+        case HttpFailure::certificate:
+            return at + "に接続できません (証明書を検証できません)";
+        case HttpFailure::tls:
+            return at + "に接続できません (暗号化通信を確立できません)";
+        case HttpFailure::broken:
+            return at + "との通信が途中で切れました";
+        case HttpFailure::idle:
+            return at + "から応答がありません (" + std::to_string(e.number()) +
+                   "秒間データを受信しませんでした)";
+        case HttpFailure::too_large:
+            return at + "からの応答が大きすぎます (" + std::to_string(e.number()) +
+                   " MBを超えました)";
+        case HttpFailure::other:
+            break;
+    }
+    return at + "との通信に失敗しました (エラー番号 " + std::to_string(e.number()) + ")";
+}
+
 std::string project_reason(const datasets::ProjectError& e) {
     using Problem = datasets::ProjectError::Problem;
     const std::string name = "データセット「" + e.dataset() + "」";
@@ -170,11 +218,7 @@ std::string unbounded_reason(const std::exception& error) {
     }
     if (const auto* project = dynamic_cast<const datasets::ProjectError*>(&error))
         return project_reason(*project);
-    if (const auto* http = dynamic_cast<const ai::HttpError*>(&error)) {
-        if (http->status() == 0) return http->what();
-        return "HTTP " + std::to_string(http->status()) + ": " + status_phrase(http->status()) +
-               " (" + http->url() + ")";
-    }
+    if (const auto* http = dynamic_cast<const ai::HttpError*>(&error)) return http_reason(*http);
     // The parser's own message quotes what it read, which can be a key; say only where.
     if (const auto* json = dynamic_cast<const nlohmann::json::parse_error*>(&error))
         return "JSONとして読めません (先頭から" + std::to_string(json->byte) + "バイト目)";

@@ -3,45 +3,24 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 
+#include "app/about.hpp"
 #include "app/app_dir.hpp"
 #include "app/reasons.hpp"
 #include "cli/commands.hpp"
+#include "cli/usage.hpp"
 
-namespace moricca::cli {
+namespace {
 
-int usage_error(const std::string& message) {
-    std::cerr
-        << "moricca-cli: " << message << "\n"
-        << "usage: moricca-cli import FILE... [--dir DIR] [--duplicates skip|add] [-o PROJECT]"
-           " [LAYOUT]\n"
-        << "       moricca-cli show INPUT [--dataset NAME] [--sort INDEX [--desc]] [LAYOUT]"
-           " [--dir DIR]\n"
-        << "       moricca-cli inspect FILE [LAYOUT] [--dir DIR]\n"
-        << "       moricca-cli rules [--dir DIR]\n"
-        << "       moricca-cli prompt INPUT [--dataset NAME] [--dir DIR]\n"
-        << "       moricca-cli ai INPUT --model MODEL|local [--base-url URL] [--batch-size N]\n"
-        << "                      [--dataset NAME] [--approve-all [--approve-new-accounts]]\n"
-        << "                      [--forget-declined] [--dir DIR]\n"
-        << "       moricca-cli ai --forget-declined [--dir DIR]\n"
-        << "       moricca-cli merge INPUT... [-o PROJECT] [--dir DIR]\n"
-        << "       moricca-cli tidy [--dir DIR]\n"
-        << "       moricca-cli export sheet|columns|summary INPUT [--dataset NAME] [--columns LIST]"
-           " [-o OUT] [--dir DIR]\n"
-        << "       moricca-cli export journal INPUT --format yayoi|mf|freee|hledger --counter "
-           "ACCOUNT\n"
-        << "                      [--dataset NAME] [--with NAME=ACCOUNT,...] [--unclassified "
-           "skip|ACCOUNT]\n"
-        << "                      [--year YYYY] [--allow-skipped] [--split] [-o OUT] [--dir DIR]\n"
-        << "       moricca-cli suggest INPUT [--dataset NAME] [--dir DIR]\n"
-        << "       moricca-cli learn --account NAME FRAGMENT... [--force] [--dir DIR]\n"
-        << "LAYOUT: [--heading-line N] [--no-heading --columns ROLE,...] [--encoding NAME]\n"
-        << "        [--separator tab|comma] [--trailing-lines N]" << std::endl;
-    return EXIT_USAGE;
+// Usage asked for by `help [COMMAND]`, `--help` or `-h`: on standard output, exit 0.
+int print_usage(std::string_view command) {
+    std::cout << moricca::cli::usage_text(command) << std::flush;
+    return moricca::cli::EXIT_OK;
 }
 
-}  // namespace moricca::cli
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace moricca::cli;
@@ -51,8 +30,26 @@ int main(int argc, char** argv) {
         {"tidy", run_tidy},     {"export", run_export},  {"suggest", run_suggest},
         {"learn", run_learn},   {"inspect", run_inspect}};
     if (argc < 2) return usage_error("no command given");
-    auto command = commands.find(argv[1]);
-    if (command == commands.end()) return usage_error(std::string("unknown command: ") + argv[1]);
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h") return print_usage({});
+    if (first == "--version") {
+        std::cout << "moricca-cli " << moricca::app::version() << std::endl;
+        return EXIT_OK;
+    }
+    if (first == "help") {
+        set_usage_command("help");
+        if (argc == 2) return print_usage({});
+        if (argc > 3) return usage_error("help takes one command");
+        if (!is_command(argv[2])) return usage_error(std::string("unknown command: ") + argv[2]);
+        return print_usage(argv[2]);
+    }
+    auto command = commands.find(first);
+    if (command == commands.end()) return usage_error("unknown command: " + first);
+    set_usage_command(first);
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") return print_usage(first);
+    }
 
     Invocation call;
     call.dir = moricca::app::executable_dir();

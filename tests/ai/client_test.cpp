@@ -317,14 +317,13 @@ TEST_F(ClientTest, CertificateIsVerified) {
     system_store.ca_file.clear();
     std::string text = failure_of(
         [&] { call_gemini(service().base(), GEMINI_KEY, "gemini-2.5-flash", "p", system_store); });
-    EXPECT_NE(text.find("certificate"), std::string::npos) << text;
-    EXPECT_NE(text.find(service().base()), std::string::npos) << text;
+    EXPECT_EQ(text, "サーバー 127.0.0.1 に接続できません (証明書を検証できません)");
     expect_no_key(text);
 
     ClientOptions other = options();
     other.ca_file = service().other_ca_file().string();
     text = failure_of([&] { call_openai(service().base(), OPENAI_KEY, "gpt-5-nano", "p", other); });
-    EXPECT_NE(text.find("certificate"), std::string::npos) << text;
+    EXPECT_EQ(text, "サーバー 127.0.0.1 に接続できません (証明書を検証できません)");
     EXPECT_TRUE(service().requests().empty());
 }
 
@@ -332,14 +331,14 @@ TEST_F(ClientTest, ConnectionFailureIsReported) {
     std::string text = failure_of([&] {
         call_gemini("https://127.0.0.1:1", GEMINI_KEY, "gemini-2.5-flash", "p", options());
     });
-    EXPECT_TRUE(text.starts_with("HTTPS通信に失敗しました: ")) << text;
+    EXPECT_EQ(text, "サーバー 127.0.0.1 に接続できません (接続が拒否されたか、到達できません)");
     expect_no_key(text);
 }
 
 TEST_F(ClientTest, PlainHttpIsRefused) {
     std::string text = failure_of(
         [&] { call_openai("http://127.0.0.1:1", OPENAI_KEY, "gpt-5-nano", "p", options()); });
-    EXPECT_TRUE(text.starts_with("HTTPS通信に失敗しました: ")) << text;
+    EXPECT_EQ(text, "サーバー 127.0.0.1 に接続できません (HTTPSのアドレスではありません)");
 }
 
 TEST_F(ClientTest, SilenceLongerThanTheLimitFails) {
@@ -348,7 +347,7 @@ TEST_F(ClientTest, SilenceLongerThanTheLimitFails) {
     quick.idle_timeout_seconds = 1;
     std::string text = failure_of(
         [&] { call_gemini(service().base(), GEMINI_KEY, "gemini-2.5-flash", "p", quick); });
-    EXPECT_TRUE(text.starts_with("応答がありません (1秒間データを受信しませんでした): ")) << text;
+    EXPECT_EQ(text, "サーバー 127.0.0.1 から応答がありません (1秒間データを受信しませんでした)");
     expect_no_key(text);
 }
 

@@ -141,13 +141,13 @@ TEST_F(LocalClientTest, PlainHttpToAnotherHostIsRefusedBeforeAnyConnection) {
     HttpOptions http;
     http.loopback_http = true;
     text = failure_of([&] { https_post(base + "/chat/completions", {}, "{}", http); });
-    EXPECT_TRUE(text.starts_with("HTTPS通信に失敗しました: ")) << text;
+    EXPECT_EQ(text, "サーバー 192.0.2.1 に接続できません (HTTPSのアドレスではありません)");
 }
 
 TEST_F(LocalClientTest, OnlyTheLocalClientAcceptsPlainHttp) {
     service().reply(FakeReply(openai_reply("x")));
     std::string text = failure_of([&] { call_openai(service().base(), "k", "m", "p", options()); });
-    EXPECT_TRUE(text.starts_with("HTTPS通信に失敗しました: ")) << text;
+    EXPECT_EQ(text, "サーバー 127.0.0.1 に接続できません (HTTPSのアドレスではありません)");
     EXPECT_TRUE(service().requests().empty());
 }
 
@@ -163,7 +163,7 @@ TEST_F(LocalClientTest, SilenceLongerThanTheLimitFails) {
     ClientOptions quick = options();
     quick.idle_timeout_seconds = 1;
     std::string text = failure_of([&] { call_local(service().base(), "", "m", "p", quick); });
-    EXPECT_TRUE(text.starts_with("応答がありません (1秒間データを受信しませんでした): ")) << text;
+    EXPECT_EQ(text, "サーバー 127.0.0.1 から応答がありません (1秒間データを受信しませんでした)");
 }
 
 TEST(LocalHttpsClient, CertificateIsVerifiedOnLoopbackToo) {
@@ -179,7 +179,7 @@ TEST(LocalHttpsClient, CertificateIsVerifiedOnLoopbackToo) {
         call_local(secure.base() + "/v1", "", "m", "p", other);
         ADD_FAILURE() << "an unknown certificate was accepted";
     } catch (const std::exception& e) {
-        EXPECT_NE(app::reason(e).find("certificate"), std::string::npos) << app::reason(e);
+        EXPECT_EQ(app::reason(e), "サーバー 127.0.0.1 に接続できません (証明書を検証できません)");
     }
     EXPECT_EQ(secure.requests().size(), 1u);
 }

@@ -1,5 +1,6 @@
 #include "app/reasons.hpp"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -63,7 +64,8 @@ TEST(Reason, CoreFailuresReadInJapanese) {
          "HTTP 418: リクエストが受け付けられませんでした (https://h/p)"},
         {as_ptr(ai::HttpError(599, "https://h/p")),
          "HTTP 599: サービスの側でエラーが起きました (https://h/p)"},
-        {as_ptr(ai::HttpError("応答がありません (120秒)")), "応答がありません (120秒)"},
+        {as_ptr(ai::HttpError("ローカルAIサーバーが起動していません")),
+         "ローカルAIサーバーが起動していません"},
         {as_ptr(ai::AiError("AIの応答からJSON形式を検出できませんでした")),
          "AIの応答からJSON形式を検出できませんでした"},
         {as_ptr(text::LockTimeout("/d/kamoku.txt", std::chrono::milliseconds(5000))),
@@ -80,6 +82,53 @@ TEST(Reason, CoreFailuresReadInJapanese) {
         {as_ptr(42), "不明なエラー"},
     };
     for (const Case& c : cases) EXPECT_EQ(reason(c.failure), c.expected);
+}
+
+// The HTTPS client's failures, from libcurl's result codes, in the user's words:
+// the host only, never the path, the query or credentials.
+TEST(Reason, NetworkFailuresNameTheHostOnly) {
+    const std::string host = "generativelanguage.googleapis.com";
+    const std::pair<CURLcode, std::string> cases[] = {
+        {CURLE_COULDNT_RESOLVE_HOST, "サーバー " + host + " に接続できません (名前解決に失敗)"},
+        {CURLE_COULDNT_RESOLVE_PROXY,
+         "サーバー " + host + " に接続できません (プロキシの名前解決に失敗)"},
+        {CURLE_COULDNT_CONNECT,
+         "サーバー " + host + " に接続できません (接続が拒否されたか、到達できません)"},
+        {CURLE_OPERATION_TIMEDOUT, "サーバー " + host + " に接続できません (タイムアウト)"},
+        {CURLE_PEER_FAILED_VERIFICATION,
+         "サーバー " + host + " に接続できません (証明書を検証できません)"},
+        {CURLE_SSL_CONNECT_ERROR,
+         "サーバー " + host + " に接続できません (暗号化通信を確立できません)"},
+        {CURLE_UNSUPPORTED_PROTOCOL,
+         "サーバー " + host + " に接続できません (HTTPSのアドレスではありません)"},
+        {CURLE_RECV_ERROR, "サーバー " + host + " との通信が途中で切れました"},
+        {CURLE_GOT_NOTHING, "サーバー " + host + " との通信が途中で切れました"},
+        {CURLE_URL_MALFORMAT, "送信先のアドレスを読めません"},
+        {CURLE_ABORTED_BY_CALLBACK, "キャンセルされました"},
+        {CURLE_TOO_MANY_REDIRECTS, "サーバー " + host + " との通信に失敗しました (エラー番号 47)"},
+    };
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(reason(ai::HttpError(ai::http_failure(code), host, code)), expected) << code;
+
+    EXPECT_EQ(reason(ai::HttpError(ai::HttpFailure::idle, host, 120)),
+              "サーバー " + host + " から応答がありません (120秒間データを受信しませんでした)");
+    EXPECT_EQ(reason(ai::HttpError(ai::HttpFailure::too_large, "[::1]", 256)),
+              "サーバー [::1] からの応答が大きすぎます (256 MBを超えました)");
+    EXPECT_EQ(reason(ai::HttpError(ai::HttpFailure::resolve, "")),
+              "サーバーに接続できません (名前解決に失敗)");
+}
+
+// A real failed request: the address's path, query and credentials stay out.
+TEST(Reason, FailedRequestShowsNeitherPathNorCredentials) {
+    ai::HttpOptions options;
+    options.idle_timeout_seconds = 5;
+    try {
+        ai::https_post("https://user:secret@127.0.0.1:1/v1/models?key=abc", {}, "{}", options);
+        ADD_FAILURE() << "the request did not fail";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(reason(e),
+                  "サーバー 127.0.0.1 に接続できません (接続が拒否されたか、到達できません)");
+    }
 }
 
 // Names and messages from outside can be megabytes long; the reason shows a bounded

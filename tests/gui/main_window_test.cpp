@@ -20,8 +20,10 @@
 #include <map>
 #include <memory>
 
+#include "app/about.hpp"
 #include "app/gui/sheet_model.hpp"
 #include "app/gui/sheet_view.hpp"
+#include "app/gui/shortcuts_dialog.hpp"
 #include "app/gui/window_geometry.hpp"
 #include "support/scripted_dialogs.hpp"
 
@@ -102,8 +104,8 @@ protected:
 TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     QList<QAction*> bar = window->menuBar()->actions();
     EXPECT_EQ(texts(bar), (Names{"ファイル", "インポート", "エクスポート", "読み込み", "科目整頓",
-                                 "集計", "AI"}));
-    ASSERT_EQ(bar.size(), 7);
+                                 "集計", "AI", "ヘルプ"}));
+    ASSERT_EQ(bar.size(), 8);
     ASSERT_NE(bar[0]->menu(), nullptr);
     EXPECT_EQ(texts(bar[0]->menu()->actions()), (Names{"プロジェクトを開く", "プロジェクトを保存",
                                                        "最近使ったプロジェクト", "終了"}));
@@ -118,7 +120,39 @@ TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     EXPECT_EQ(bar[4]->menu(), nullptr);
     ASSERT_NE(bar[5]->menu(), nullptr);
     EXPECT_EQ(texts(bar[5]->menu()->actions()), (Names{"科目別集計を表示"}));
+    ASSERT_NE(bar[7]->menu(), nullptr);
+    EXPECT_EQ(
+        texts(bar[7]->menu()->actions()),
+        (Names{"キーボードショートカット", "定義ファイルのフォルダを開く", "Moriccaについて"}));
     for (int i : {0, 1, 2, 5}) EXPECT_FALSE(bar[i]->menu()->isTearOffEnabled());
+}
+
+// The table is read from the menus, so a shortcut added anywhere shows up in it.
+TEST_F(MainWindowTest, ShortcutTableListsEveryShortcutOfTheMenus) {
+    std::map<std::string, std::string> table;
+    for (const ShortcutRow& row : shortcut_rows(window->menuBar()))
+        table[row.command.toStdString()] = row.keys.toStdString();
+    EXPECT_EQ(table["ファイル > プロジェクトを開く"], "Ctrl+O");
+    EXPECT_EQ(table["ファイル > 終了"], "Ctrl+Q");
+    EXPECT_EQ(table["エクスポート > 現在のシートをエクスポート"], "Ctrl+E");
+    EXPECT_EQ(table["読み込み"], "F5");
+    EXPECT_EQ(table["シート > セルの編集を確定"], "Enter");
+
+    QAction* extra = window->menuBar()->actions()[5]->menu()->addAction("試し");
+    extra->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    bool listed = false;
+    for (const ShortcutRow& row : shortcut_rows(window->menuBar()))
+        listed = listed || (row.command == "集計 > 試し" && row.keys == "Ctrl+T");
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsTheCoreText) {
+    QMenu* help = window->menuBar()->findChild<QMenu*>("help_menu");
+    ASSERT_NE(help, nullptr);
+    help->actions().at(2)->trigger();
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages[0].title, "Moriccaについて");
+    EXPECT_EQ(dialogs().messages[0].text, about_text());
 }
 
 TEST_F(MainWindowTest, EverydayCommandsHaveTheirShortcutsInTheMenus) {

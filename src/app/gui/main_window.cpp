@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -17,12 +18,15 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
 #include <ostream>
 
+#include "app/about.hpp"
 #include "app/gui/sheet_model.hpp"
 #include "app/gui/sheet_view.hpp"
+#include "app/gui/shortcuts_dialog.hpp"
 #include "app/gui/triage_panel.hpp"
 #include "app/gui/window_geometry.hpp"
 #include "app/reasons.hpp"
@@ -201,6 +205,27 @@ void MainWindow::build_menu_bar() {
     add(totals, "科目別集計を表示", [this] { commands_.show_kamoku_totals(); });
     QMenu* ai = bar->addMenu("AI");
     add(ai, "見送った店舗の記録を消去…", [this] { commands_.forget_declined_shops(); });
+    build_help_menu();
+}
+
+void MainWindow::build_help_menu() {
+    // Added last so that it stays at the right end of the menu bar.
+    QMenu* help = menuBar()->addMenu("ヘルプ");
+    help->setObjectName("help_menu");
+    connect(help->addAction("キーボードショートカット"), &QAction::triggered, this, [this] {
+        auto* dialog = new ShortcutsDialog(shortcut_rows(menuBar()), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
+    connect(help->addAction("定義ファイルのフォルダを開く"), &QAction::triggered, this, [this] {
+        const std::filesystem::path& folder = app_.state().app_base_dir;
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qt_text(folder.string()))))
+            commands_.dialogs().show_message(MessageKind::information, "定義ファイルのフォルダ",
+                                             "定義ファイルのフォルダ: " + folder.string());
+    });
+    connect(help->addAction("Moriccaについて"), &QAction::triggered, this, [this] {
+        commands_.dialogs().show_message(MessageKind::information, "Moriccaについて", about_text());
+    });
 }
 
 QPushButton* MainWindow::command_button(const QString& text, const char* background,

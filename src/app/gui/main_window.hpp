@@ -61,6 +61,8 @@ protected:
 
 private:
     void build_menu_bar();
+    /// ヘルプ: the shortcut table, the definition files' folder and the about box.
+    void build_help_menu();
     QWidget* build_dataset_toolbar();
     QWidget* build_ai_toolbar();
     QWidget* build_column_row();

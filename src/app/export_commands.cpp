@@ -25,9 +25,9 @@ Outcome no_amount_column(const State& state) {
         exports::no_amount_column_warning({state.payment_keywords, state.income_keywords})));
 }
 
-bool has_amount_column(const State& state, const std::vector<std::string>& headers) {
+bool has_amount_column(const State& state, const datasets::Dataset& record) {
     return exports::has_amount_column(
-        exports::amount_columns(headers, state.payment_keywords, state.income_keywords));
+        exports::amount_columns(record, state.payment_keywords, state.income_keywords));
 }
 
 // A dataset name may hold anything a project file holds; a file name may not hold
@@ -71,7 +71,7 @@ Outcome Moricca::check_export(ExportKind kind) const {
                 return Outcome::failure(warning_message(exports::NO_COLUMN_CHOSEN_WARNING));
             break;
         case ExportKind::kamoku_summary:
-            if (!has_amount_column(state_, record->headers)) return no_amount_column(state_);
+            if (!has_amount_column(state_, *record)) return no_amount_column(state_);
             break;
         case ExportKind::current_sheet:
             break;
@@ -97,7 +97,7 @@ Result<exports::Totals> Moricca::kamoku_totals() {
     if (!record) return no_dataset();
     auto totals = exports::compute_totals(record->headers, record->data, row_accounts(),
                                           state_.payment_keywords, state_.income_keywords,
-                                          state_.KAMOKU_TYPES);
+                                          state_.KAMOKU_TYPES, exports::dataset_roles(*record));
     if (std::holds_alternative<exports::NoAmountColumn>(totals)) return no_amount_column(state_);
     return std::get<exports::Totals>(std::move(totals));
 }

@@ -8,6 +8,7 @@
 #include "app/commands.hpp"
 #include "app/moricca.hpp"
 #include "app/reasons.hpp"
+#include "datasets/heading.hpp"
 #include "datasets/merge.hpp"
 #include "export/amount.hpp"
 #include "export/journal_definitions.hpp"
@@ -173,7 +174,7 @@ Result<JournalSetup> Moricca::journal_setup_of(const std::string& name) const {
         name.empty() ? nullptr : state_.datasets.find_shared(name);
     if (!record) return Outcome::failure(warning_message("データセットが選択されていません"));
     const auto kinds =
-        exports::amount_columns(record->headers, state_.payment_keywords, state_.income_keywords);
+        exports::amount_columns(*record, state_.payment_keywords, state_.income_keywords);
     if (!exports::has_amount_column(kinds))
         return Outcome::failure(warning_message(
             exports::no_amount_column_warning({state_.payment_keywords, state_.income_keywords})));
@@ -197,6 +198,23 @@ Result<JournalSetup> Moricca::journal_setup_of(const std::string& name) const {
             setup.settings.description_column = it - headers.begin();
             break;
         }
+    }
+    // Columns the import was told the role of override the headings' guess.
+    const auto roles = exports::dataset_roles(*record);
+    const auto role_column = [&roles](std::string_view role) -> std::optional<std::size_t> {
+        const auto it = std::find(roles.begin(), roles.end(), role);
+        if (it == roles.end()) return std::nullopt;
+        return static_cast<std::size_t>(it - roles.begin());
+    };
+    if (const auto column = role_column(datasets::ROLE_DATE)) setup.settings.date_column = *column;
+    if (const auto column = role_column(datasets::ROLE_SHOP))
+        setup.settings.description_column = *column;
+    const auto year = role_column(datasets::ROLE_YEAR);
+    const auto month = role_column(datasets::ROLE_MONTH);
+    const auto day = role_column(datasets::ROLE_DAY);
+    if (year && month && day) {
+        setup.settings.date_parts = exports::DateParts{*year, *month, *day};
+        setup.settings.date_column = *year;
     }
     if (auto counter = state_.journal_counters.find(setup.company);
         counter != state_.journal_counters.end())
@@ -239,7 +257,7 @@ Built build_parts(Moricca& app, const std::vector<JournalPart>& parts,
         if (!record) continue;
         const exports::JournalDefinitions definitions = with_names(base, part.settings);
         const auto kinds =
-            exports::amount_columns(record->headers, state.payment_keywords, state.income_keywords);
+            exports::amount_columns(*record, state.payment_keywords, state.income_keywords);
         const exports::RowAccounts accounts = accounts_of(part.dataset);
         exports::JournalEntries journal = exports::build_journal_entries(
             record->data, accounts, kinds, state.KAMOKU_TYPES, definitions, part.settings);
@@ -250,7 +268,8 @@ Built build_parts(Moricca& app, const std::vector<JournalPart>& parts,
             if (row.reason != exports::LeftOutReason::unclassified) ++built.rows_missing;
         }
         for (auto& entry : journal.entries) entry.source = source;
-        if (exports::needs_year(record->data, part.settings.date_column) && !part.settings.year)
+        if (!part.settings.date_parts &&
+            exports::needs_year(record->data, part.settings.date_column) && !part.settings.year)
             built.needs_year = true;
 
         const std::string& counter = part.settings.counter_account;

@@ -80,7 +80,7 @@ TriageView Moricca::triage_view(TriageSession& session) const {
     const rules::ShopColumns columns(record->headers, state_.shop_keywords);
     const rules::Classifier classifier(state_.kamoku_data);
     const auto kinds =
-        exports::amount_columns(record->headers, state_.payment_keywords, state_.income_keywords);
+        exports::amount_columns(*record, state_.payment_keywords, state_.income_keywords);
 
     // Per distinct shop name: its line, or NONE when the rule book classifies it.
     constexpr std::size_t NONE = static_cast<std::size_t>(-1);

@@ -93,11 +93,22 @@ char balance_type(BalanceKind kind) {
 // Each row's date, a date without a year completed from the rows around it.
 class RowDates {
 public:
-    RowDates(const datasets::Table& data, std::size_t column, std::optional<int> year)
+    RowDates(const datasets::Table& data, std::size_t column, std::optional<int> year,
+             const std::optional<DateParts>& parts)
         : data_(data), column_(column), year_(year) {
         days_.reserve(data.row_count());
-        for (std::size_t row = 0; row < data.row_count(); ++row)
-            days_.push_back(read_statement_day(data.cell_or_empty(row, column)));
+        if (parts) joined_.reserve(data.row_count());
+        for (std::size_t row = 0; row < data.row_count(); ++row) {
+            if (!parts) {
+                days_.push_back(read_statement_day(data.cell_or_empty(row, column)));
+                continue;
+            }
+            const auto year_cell = data.cell_or_empty(row, parts->year);
+            const auto month_cell = data.cell_or_empty(row, parts->month);
+            const auto day_cell = data.cell_or_empty(row, parts->day);
+            joined_.push_back(join_date_parts(year_cell, month_cell, day_cell));
+            days_.push_back(read_split_day(year_cell, month_cell, day_cell));
+        }
     }
 
     std::optional<StatementDay> day(std::size_t row) const { return days_[row]; }
@@ -115,7 +126,10 @@ public:
         return date;
     }
 
-    std::string_view cell(std::size_t row) const { return data_.cell_or_empty(row, column_); }
+    /// The date's text as the row writes it; a split date's three cells joined.
+    std::string_view cell(std::size_t row) const {
+        return joined_.empty() ? data_.cell_or_empty(row, column_) : joined_[row];
+    }
 
 private:
     std::optional<CalendarDate> full_date_near(std::size_t row) const {
@@ -131,6 +145,7 @@ private:
     std::size_t column_;
     std::optional<int> year_;
     std::vector<std::optional<StatementDay>> days_;
+    std::vector<std::string> joined_;
 };
 
 // Builds the entries of one row's side.
@@ -484,7 +499,7 @@ JournalEntries build_journal_entries(const datasets::Table& data, const RowAccou
                                      const JournalDefinitions& definitions,
                                      const JournalSettings& settings) {
     JournalEntries journal;
-    const RowDates dates(data, settings.date_column, settings.year);
+    const RowDates dates(data, settings.date_column, settings.year, settings.date_parts);
     EntryMaker maker(types, definitions, settings, journal);
     for (std::size_t row = 0; row < data.row_count(); ++row) {
         const auto leave_out = [&](LeftOutReason reason, std::string_view text) {

@@ -49,7 +49,9 @@ struct JournalSettings {
     /// The account on the other side of every entry (相手科目): 未払金 for a card,
     /// 普通預金 for a bank account; in freee the 口座 the statement belongs to.
     std::string counter_account;
-    std::size_t date_column = 0;         ///< dataset column of the date
+    std::size_t date_column = 0;  ///< dataset column of the date
+    /// The columns of a date split over year, month and day; over `date_column`.
+    std::optional<DateParts> date_parts;
     std::size_t description_column = 0;  ///< dataset column of the 摘要
     /// A dataset column whose text is added to the 摘要 after a space.
     std::optional<std::size_t> memo_column;
@@ -138,7 +140,8 @@ struct JournalEntries {
 /// empty or zero or hold a cell that is no amount; rows whose date does not read. A
 /// date without a year takes the year that puts it closest to the nearest row
 /// above (else below) with a full date, else `settings.year`; without either the
-/// row is left out.
+/// row is left out. With `settings.date_parts` each row's date is read from its
+/// three cells with read_split_day.
 JournalEntries build_journal_entries(const datasets::Table& data, const RowAccounts& accounts,
                                      const std::vector<AmountColumn>& amount_columns,
                                      const rules::TypeTable& types,

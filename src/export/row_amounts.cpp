@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
+#include "datasets/heading.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::exports {
@@ -85,9 +87,60 @@ std::vector<AmountColumn> amount_columns(const std::vector<std::string>& headers
     return kinds;
 }
 
+std::vector<AmountColumn> amount_columns(const std::vector<std::string>& headers,
+                                         const std::vector<std::string>& roles,
+                                         const std::vector<std::string>& payment_keywords,
+                                         const std::vector<std::string>& income_keywords) {
+    if (roles.empty()) return amount_columns(headers, payment_keywords, income_keywords);
+    std::vector<AmountColumn> kinds(headers.size(), AmountColumn::none);
+    for (std::size_t i = 0; i < kinds.size() && i < roles.size(); ++i) {
+        const std::string_view role = roles[i];
+        if (role == datasets::ROLE_PAYMENT) kinds[i] = AmountColumn::payment;
+        if (role == datasets::ROLE_INCOME) kinds[i] = AmountColumn::income;
+        if (role == datasets::ROLE_SIGNED) kinds[i] = AmountColumn::signed_amount;
+        if (role == datasets::ROLE_DIRECTION) kinds[i] = AmountColumn::direction;
+        if (role == datasets::ROLE_AMOUNT) kinds[i] = AmountColumn::amount;
+    }
+    return kinds;
+}
+
+std::vector<std::string> dataset_roles(const datasets::Dataset& record) {
+    std::vector<std::string> roles;
+    const auto found = record.extra.find("roles");
+    if (found == record.extra.end() || !found->is_array()) return roles;
+    for (const auto& role : *found)
+        roles.push_back(role.is_string() ? role.get<std::string>() : "");
+    return roles;
+}
+
+std::vector<AmountColumn> amount_columns(const datasets::Dataset& record,
+                                         const std::vector<std::string>& payment_keywords,
+                                         const std::vector<std::string>& income_keywords) {
+    return amount_columns(record.headers, dataset_roles(record), payment_keywords, income_keywords);
+}
+
+AmountColumn read_direction(std::string_view cell) {
+    const std::string_view text = text::strip(cell);
+    for (std::string_view sign : {"-", "－", "−"})
+        if (text == sign) return AmountColumn::payment;
+    for (std::string_view sign : {"+", "＋"})
+        if (text == sign) return AmountColumn::income;
+    // 入出金 alone names no side; the payment words come first so that 出金 wins
+    // over the 入 of a longer text.
+    static const std::vector<std::string> PAYMENT = {"出金", "引出", "引き出",
+                                                     "支払", "払出", "払い出"};
+    static const std::vector<std::string> INCOME = {"入金", "預入", "預け入", "預り", "預かり"};
+    if (contains_any(text, PAYMENT)) return AmountColumn::payment;
+    if (contains_any(text, INCOME)) return AmountColumn::income;
+    if (text == "出") return AmountColumn::payment;
+    if (text == "入") return AmountColumn::income;
+    return AmountColumn::none;
+}
+
 bool has_amount_column(const std::vector<AmountColumn>& columns) {
-    return std::any_of(columns.begin(), columns.end(),
-                       [](AmountColumn column) { return column != AmountColumn::none; });
+    return std::any_of(columns.begin(), columns.end(), [](AmountColumn column) {
+        return column != AmountColumn::none && column != AmountColumn::direction;
+    });
 }
 
 CellAmount read_amount(std::string_view cell) {
@@ -155,17 +208,50 @@ RowAmounts read_row_amounts(const std::vector<AmountColumn>& columns, const data
     RowAmounts amounts;
     // Sums in extended precision: many cents add up without drift.
     long double payment = 0, income = 0;
+    const auto unreadable = [&amounts](std::size_t column) {
+        if (amounts.unreadable++ == 0) amounts.first_unreadable_column = column;
+    };
     const std::size_t cells = std::min(columns.size(), data.cell_count(row));
     for (std::size_t column = 0; column < cells; ++column) {
-        if (columns[column] == AmountColumn::none) continue;
+        const AmountColumn kind = columns[column];
+        if (kind == AmountColumn::none || kind == AmountColumn::direction) continue;
         const std::string_view text = data.cell(row, column);
         if (text.empty()) continue;  // most rows leave one side empty
         const CellAmount amount = read_amount(text);
         if (amount.kind == CellAmount::Kind::unreadable) {
-            if (amounts.unreadable++ == 0) amounts.first_unreadable_column = column;
+            unreadable(column);
             continue;
         }
-        (columns[column] == AmountColumn::payment ? payment : income) += amount.value;
+        switch (kind) {
+            case AmountColumn::payment:
+                payment += amount.value;
+                break;
+            case AmountColumn::income:
+                income += amount.value;
+                break;
+            case AmountColumn::signed_amount:
+                (amount.value < 0 ? payment : income) += std::abs(amount.value);
+                break;
+            case AmountColumn::amount: {
+                const auto flag =
+                    std::find(columns.begin(), columns.end(), AmountColumn::direction);
+                const std::size_t flag_column = static_cast<std::size_t>(flag - columns.begin());
+                const AmountColumn side =
+                    flag == columns.end() ? AmountColumn::none
+                                          : read_direction(data.cell_or_empty(row, flag_column));
+                if (side == AmountColumn::payment) {
+                    payment += amount.value;
+                } else if (side == AmountColumn::income) {
+                    income += amount.value;
+                } else {
+                    unreadable(flag == columns.end() ? column : flag_column);
+                }
+                break;
+            }
+            case AmountColumn::none:
+            case AmountColumn::direction:
+                break;
+        }
     }
     amounts.payment = static_cast<double>(payment);
     amounts.income = static_cast<double>(income);

@@ -8,18 +8,47 @@
 #include <string_view>
 #include <vector>
 
+#include "datasets/dataset.hpp"
 #include "datasets/table.hpp"
 
 namespace moricca::exports {
 
 /// What a dataset column holds for the amounts of a row.
-enum class AmountColumn { none, payment, income };
+enum class AmountColumn {
+    none,
+    payment,
+    income,
+    signed_amount,  ///< one column for both: negative is a payment, positive a deposit
+    direction,      ///< a flag (入金, 出金, 預入, 引出, +, - ...) for the `amount` column
+    amount,         ///< an amount whose side the row's `direction` cell names
+};
 
 /// Per header: payment when it contains one of `payment_keywords`, else income when it
 /// contains one of `income_keywords`, else none.
 std::vector<AmountColumn> amount_columns(const std::vector<std::string>& headers,
                                          const std::vector<std::string>& payment_keywords,
                                          const std::vector<std::string>& income_keywords);
+
+/// Per header: by `roles` (one per column, the import's role names) when there are
+/// any, else by the keywords as above. A column without a role, or with a role that
+/// is no amount, is none.
+std::vector<AmountColumn> amount_columns(const std::vector<std::string>& headers,
+                                         const std::vector<std::string>& roles,
+                                         const std::vector<std::string>& payment_keywords,
+                                         const std::vector<std::string>& income_keywords);
+
+/// The roles a dataset's import gave its columns (the record's member "roles"), or
+/// none when it was read by its heading alone.
+std::vector<std::string> dataset_roles(const datasets::Dataset& record);
+
+/// The amount columns of a dataset: by its roles when it has them, else by keyword.
+std::vector<AmountColumn> amount_columns(const datasets::Dataset& record,
+                                         const std::vector<std::string>& payment_keywords,
+                                         const std::vector<std::string>& income_keywords);
+
+/// The side a direction cell names: payment (出金, 引出, 支払, 払出, -), income
+/// (入金, 預入, 預け入れ, 預り, +), or none for anything else.
+AmountColumn read_direction(std::string_view cell);
 
 /// One cell read as an amount.
 struct CellAmount {
@@ -60,10 +89,13 @@ struct RowAmounts {
 
 /// The amounts of row `row` of `data`, by what `columns` (one per dataset column)
 /// says each column holds. A row shorter than `columns` has empty cells in the rest.
+/// A signed cell adds its negative value to the payment and its positive value to the
+/// income. An `amount` cell goes to the side the row's first direction cell names; a
+/// direction cell naming neither side makes the amount unreadable (the flag's column).
 RowAmounts read_row_amounts(const std::vector<AmountColumn>& columns, const datasets::Table& data,
                             std::size_t row);
 
-/// True when some column is a payment or income column.
+/// True when some column holds an amount (payment, income, signed or flagged).
 bool has_amount_column(const std::vector<AmountColumn>& columns);
 
 }  // namespace moricca::exports

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 
 #include "text/unicode.hpp"
 
@@ -265,5 +266,21 @@ std::string date_text(const CalendarDate& date, char separator) {
 std::string slash_date(const CalendarDate& date) { return date_text(date, '/'); }
 
 std::string iso_date(const CalendarDate& date) { return date_text(date, '-'); }
+
+std::string join_date_parts(std::string_view year, std::string_view month, std::string_view day) {
+    std::string joined(text::strip(year));
+    joined += '/';
+    joined += text::strip(month);
+    joined += '/';
+    joined += text::strip(day);
+    return joined;
+}
+
+std::optional<StatementDay> read_split_day(std::string_view year, std::string_view month,
+                                           std::string_view day) {
+    if (text::strip(year).empty() || text::strip(month).empty() || text::strip(day).empty())
+        return std::nullopt;
+    return read_statement_day(join_date_parts(year, month, day));
+}
 
 }  // namespace moricca::exports

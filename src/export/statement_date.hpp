@@ -2,6 +2,7 @@
 // Dates as statements write them, read into a calendar date, and written in the
 // forms the journal files take.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,24 @@ std::optional<CalendarDate> read_statement_date(std::string_view cell);
 /// (24/04/01 is 2024/04/01), and dates without a year (4/1, 04-01, 4月1日, with
 /// `year` 0; 2/29 is allowed).
 std::optional<StatementDay> read_statement_day(std::string_view cell);
+
+/// The date a statement splits over a year, a month and a day cell, read as
+/// read_statement_day reads "year/month/day": 2024 | 4 | 1, ２０２４ | ０４ | ０１.
+/// Nothing when a part is missing or the day does not exist.
+std::optional<StatementDay> read_split_day(std::string_view year, std::string_view month,
+                                           std::string_view day);
+
+/// The three cells of a split date joined as read_split_day reads them: "2024/4/1".
+std::string join_date_parts(std::string_view year, std::string_view month, std::string_view day);
+
+/// The dataset columns of a date split over three cells.
+struct DateParts {
+    std::size_t year = 0;
+    std::size_t month = 0;
+    std::size_t day = 0;
+
+    bool operator==(const DateParts&) const = default;
+};
 
 /// The day `month`/`day` in the year before, of or after `near` that lies closest
 /// to it: 1/5 near 2024/12/28 is 2025/01/05. Year 0 when none of the three has it

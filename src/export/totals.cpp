@@ -68,8 +68,9 @@ std::string_view group_label(const rules::TypeTable& types, std::string_view acc
 std::variant<Totals, NoAmountColumn> compute_totals(
     const std::vector<std::string>& headers, const datasets::Table& data,
     const RowAccounts& accounts, const std::vector<std::string>& payment_keywords,
-    const std::vector<std::string>& income_keywords, const rules::TypeTable& types) {
-    const auto columns = amount_columns(headers, payment_keywords, income_keywords);
+    const std::vector<std::string>& income_keywords, const rules::TypeTable& types,
+    const std::vector<std::string>& roles) {
+    const auto columns = amount_columns(headers, roles, payment_keywords, income_keywords);
     if (!has_amount_column(columns)) return NoAmountColumn{payment_keywords, income_keywords};
 
     Totals totals;

@@ -56,11 +56,14 @@ struct NoAmountColumn {
 
 /// Totals of the rows of `data` by the accounts in `accounts` (one per row). Each row's
 /// payment and income are those of read_row_amounts; a short row's missing cells
-/// count as empty. NoAmountColumn when no header is a payment or income column.
+/// count as empty. The amount columns are those `roles` give (one per column) when
+/// there are any, else those the keywords find. NoAmountColumn when no column holds
+/// an amount.
 std::variant<Totals, NoAmountColumn> compute_totals(
     const std::vector<std::string>& headers, const datasets::Table& data,
     const RowAccounts& accounts, const std::vector<std::string>& payment_keywords,
-    const std::vector<std::string>& income_keywords, const rules::TypeTable& types);
+    const std::vector<std::string>& income_keywords, const rules::TypeTable& types,
+    const std::vector<std::string>& roles = {});
 
 /// The totals file: byte-order mark, the heading row, the lines, the 合計 line; CR LF
 /// line ends; amounts written with format_amount.

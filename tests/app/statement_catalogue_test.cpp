@@ -3,11 +3,14 @@
 // says under the shipped definition files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "app/statement_layouts.hpp"
+#include "export/journal.hpp"
 #include "export/totals.hpp"
 #include "support/scripted_dialogs.hpp"
 
@@ -22,24 +25,28 @@ namespace {
 const fs::path SOURCE = MORICCA_SOURCE_DIR;
 const fs::path FIXTURES = SOURCE / "tests" / "fixtures" / "statements";
 
-// The layout a user would give for a fixture the import cannot read by itself: one
-// without a heading. Every other fixture imports without any help.
+// What the amounts and dates need beyond the keyword columns: a signed column, a
+// direction flag, a date split over three columns, or one payment column kept out of
+// several.
+bool needs_roles(const Json& fixture) {
+    const Json& amounts = fixture["amounts"];
+    return amounts.contains("signed") || amounts.contains("flag") ||
+           fixture["date"].contains("year") || fixture.value("several_payment_columns", false);
+}
+
+// The layout a user would give in the preview for a fixture the import cannot read by
+// itself: one without a heading, or one whose amounts or date the headings cannot
+// tell. Every other fixture imports without any help.
 std::optional<moricca::datasets::StatementLayout> help_needed(const Json& fixture) {
-    if (!fixture["heading_line"].is_null()) return std::nullopt;
+    const bool headed = !fixture["heading_line"].is_null();
+    if (headed && !needs_roles(fixture)) return std::nullopt;
     moricca::datasets::StatementLayout layout;
-    layout.no_heading = true;
-    layout.first_line = fixture["preamble_lines"].get<std::size_t>() + 1;
+    layout.no_heading = !headed;
+    layout.first_line = headed ? fixture["heading_line"].get<std::size_t>()
+                               : fixture["preamble_lines"].get<std::size_t>() + 1;
     layout.trailing_lines = fixture["trailing_lines"].get<std::size_t>();
     for (const auto& role : fixture["roles"]) layout.roles.push_back(role.get<std::string>());
     return layout;
-}
-
-// What the totals need beyond the keyword columns: a signed column, a direction flag, or
-// one payment column kept out of several.
-bool needs_roles_for_totals(const Json& fixture) {
-    const Json& amounts = fixture["amounts"];
-    return amounts.contains("signed") || amounts.contains("flag") ||
-           fixture.value("several_payment_columns", false);
 }
 
 std::vector<std::size_t> columns_with(const std::vector<std::string>& roles,
@@ -82,7 +89,7 @@ TEST_F(Catalogue, EveryLayoutImportsWithItsHeadingShopAndAmountColumns) {
         EXPECT_EQ(statement.separator == '\t' ? "tab" : "comma", fixture["separator"]);
         EXPECT_EQ(statement.skipped_lines, fixture["preamble_lines"].get<std::size_t>());
         EXPECT_EQ(statement.trailer.size(), fixture["trailing_lines"].get<std::size_t>());
-        if (!layout) {
+        if (!fixture["heading_line"].is_null()) {
             EXPECT_EQ(statement.headers, fixture["headers"].get<std::vector<std::string>>());
         }
         EXPECT_EQ(statement.data.row_count(), fixture["rows"].get<std::size_t>());
@@ -91,7 +98,7 @@ TEST_F(Catalogue, EveryLayoutImportsWithItsHeadingShopAndAmountColumns) {
         const auto roles = moricca::app::column_roles(h.app.state(), *read);
         EXPECT_EQ(columns_with(roles, "店名"),
                   std::vector<std::size_t>{fixture["shop_column"].get<std::size_t>()});
-        if (fixture.contains("keyword_amount_columns") && !layout) {
+        if (fixture["keyword_amount_columns"].is_object()) {
             const auto found = moricca::exports::amount_columns(
                 statement.headers, h.app.state().payment_keywords, h.app.state().income_keywords);
             std::vector<std::size_t> payment;
@@ -107,7 +114,6 @@ TEST_F(Catalogue, EveryLayoutImportsWithItsHeadingShopAndAmountColumns) {
         }
 
         ASSERT_TRUE(h.app.add_statement(std::move(*read), true).ok);
-        if (needs_roles_for_totals(fixture)) continue;
         auto totals = h.app.kamoku_totals();
         ASSERT_TRUE(totals);
         std::vector<std::tuple<std::string, std::string, std::size_t, double, double>> got;
@@ -122,6 +128,76 @@ TEST_F(Catalogue, EveryLayoutImportsWithItsHeadingShopAndAmountColumns) {
         EXPECT_EQ(totals->grand_total.count, fixture["grand_total"]["count"].get<std::size_t>());
         EXPECT_EQ(totals->grand_total.payment, fixture["grand_total"]["payment"].get<double>());
         EXPECT_EQ(totals->grand_total.income, fixture["grand_total"]["income"].get<double>());
+    }
+}
+
+// The journal books a signed amount, a flagged amount and a split date on the right
+// side, for the right amount, on the right day. Rows left out (未分類, 集計外) are the
+// manifest's business; every entry written must be one of these.
+TEST_F(Catalogue, JournalReadsSignedFlaggedAndSplitDateRows) {
+    struct Row {
+        std::string date;
+        std::string amount;
+        bool payment;
+    };
+    const std::vector<std::pair<std::string, std::map<std::string, Row>>> cases = {
+        {"bank_signed_amount_sjis.csv",
+         {{"口座振替 東西電力", {"2024/06/01", "8910", true}},
+          {"ＶＩＳＡデビット スーパーあおば", {"2024/06/03", "1800", true}},
+          {"振込 北斗デザイン事務所", {"2024/06/10", "150000", false}},
+          {"ＶＩＳＡデビット ブックス青空", {"2024/06/12", "2200", true}},
+          {"振込手数料", {"2024/06/15", "165", true}},
+          {"ＶＩＳＡデビット ネットショップ ルピナス", {"2024/06/20", "3980", true}},
+          {"ＡＴＭ 出金", {"2024/06/25", "30000", true}},
+          {"利息", {"2024/06/30", "8", false}}}},
+        {"bank_flag_amount_sjis.csv",
+         {{"東西電力", {"2024/10/01", "9350", true}},
+          {"みなみ企画", {"2024/10/04", "77000", false}},
+          {"そよ風モバイル", {"2024/10/07", "4620", true}},
+          {"振込手数料", {"2024/10/10", "330", true}},
+          {"つばさ不動産", {"2024/10/15", "88000", true}},
+          {"ミナミショウテン", {"2024/10/21", "5500", false}},
+          {"みなと瓦斯", {"2024/10/28", "2750", true}}}},
+        {"bank_split_date_sjis.csv",
+         {{"Vデビット スーパーあおば", {"2024/07/01", "2480", true}},
+          {"Vデビット 喫茶ひだまり", {"2024/07/03", "880", true}},
+          {"口座振替 そよ風モバイル", {"2024/07/05", "3300", true}},
+          {"振込 ホクトデザイン", {"2024/07/10", "66000", false}},
+          {"Vデビット 山波石油", {"2024/07/12", "5120", true}},
+          {"Vデビット 居酒屋 たぬき亭", {"2024/07/20", "7400", true}},
+          {"口座振替 みなと瓦斯", {"2024/07/25", "6100", true}}}},
+    };
+    const Json manifest = Json::parse(slurp(FIXTURES / "layouts.json"));
+    for (const auto& [file, rows] : cases) {
+        SCOPED_TRACE(file);
+        const auto fixture = std::find_if(manifest["fixtures"].begin(), manifest["fixtures"].end(),
+                                          [&](const Json& f) { return f["file"] == file; });
+        ASSERT_NE(fixture, manifest["fixtures"].end());
+        AppHarness h(dir.path());
+        h.app.load_definition_files();
+        auto read = h.app.read_statement(FIXTURES / file, help_needed(*fixture));
+        ASSERT_TRUE(read) << read.outcome.message->text;
+        ASSERT_TRUE(h.app.add_statement(std::move(*read), true).ok);
+
+        auto setup = h.app.journal_setup();
+        ASSERT_TRUE(setup) << setup.outcome.message->text;
+        moricca::exports::JournalSettings settings = setup->settings;
+        settings.format = moricca::exports::JournalFormat::mf;
+        settings.counter_account = "普通預金";
+        const auto preview = h.app.journal_preview(settings);
+        EXPECT_TRUE(preview.problems.empty());
+        EXPECT_FALSE(preview.needs_year);
+        EXPECT_EQ(preview.entry_count, (*fixture)["journal_entries"].get<std::size_t>())
+            << ::testing::PrintToString(preview.left_out);
+        for (const auto& entry : preview.rows) {
+            SCOPED_TRACE(entry[4]);
+            const auto want = rows.find(entry[4]);
+            ASSERT_NE(want, rows.end());
+            EXPECT_EQ(entry[0], want->second.date);
+            EXPECT_EQ(entry[3], want->second.amount);
+            // The bank account is credited for a payment and debited for a receipt.
+            EXPECT_EQ(want->second.payment ? entry[2] : entry[1], "普通預金");
+        }
     }
 }
 

@@ -63,4 +63,57 @@ TEST(ReadRowAmounts, SumsEachSideAndCountsWhatItCannotRead) {
     EXPECT_EQ(exports::read_row_amounts(columns, data, 3), (exports::RowAmounts{}));
 }
 
+TEST(ReadRowAmounts, SignedAndFlaggedAmountsTakeTheirSide) {
+    const auto N = AmountColumn::none, S = AmountColumn::signed_amount, D = AmountColumn::direction,
+               A = AmountColumn::amount;
+    struct Case {
+        std::vector<AmountColumn> columns;
+        datasets::Table row;
+        exports::RowAmounts expected;
+    };
+    const std::vector<Case> cases = {
+        {{N, S}, {{"2024/06/01", "-8,910"}}, {8910, 0, 0, 0}},
+        {{N, S}, {{"2024/06/02", "150000"}}, {0, 150000, 0, 0}},
+        {{N, S}, {{"2024/06/03", "▲165"}}, {165, 0, 0, 0}},
+        {{N, S}, {{"2024/06/04", ""}}, {0, 0, 0, 0}},
+        {{D, A}, {{"出金", "9350"}}, {9350, 0, 0, 0}},
+        {{D, A}, {{"入金", "77,000"}}, {0, 77000, 0, 0}},
+        {{A, N, D}, {{"500", "x", "引出"}}, {500, 0, 0, 0}},
+        {{D, A}, {{"預入", "1000"}}, {0, 1000, 0, 0}},
+        {{D, A}, {{" - ", "20"}}, {20, 0, 0, 0}},
+        {{D, A}, {{"＋", "20"}}, {0, 20, 0, 0}},
+        // A flag naming neither side, or none at all, leaves the amount unread.
+        {{D, A}, {{"振替", "300"}}, {0, 0, 1, 0}},
+        {{D, A}, {{"", "300"}}, {0, 0, 1, 0}},
+        {{N, A}, {{"", "300"}}, {0, 0, 1, 1}},
+        {{D, A}, {{"出金", ""}}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(exports::read_row_amounts(c.columns, c.row, 0), c.expected)
+            << c.row.cell_or_empty(0, 0) << " " << c.row.cell_or_empty(0, 1);
+    }
+}
+
+TEST(AmountColumns, RolesOverTheKeywords) {
+    const std::vector<std::string> headers = {"取引日", "入払区分", "支払金額", "お預り",
+                                              "取引金額"};
+    const std::vector<std::string> payment = {"支払"}, income = {"預り"};
+    const auto N = AmountColumn::none, P = AmountColumn::payment, I = AmountColumn::income;
+    EXPECT_EQ(exports::amount_columns(headers, {}, payment, income),
+              (std::vector<AmountColumn>{N, N, P, I, N}));
+    // Roles decide alone: a column without one, or a role that is no amount, is none.
+    EXPECT_EQ(
+        exports::amount_columns(headers, {"日付", "入出金区分", "そのまま", "符号付き金額"},
+                                payment, income),
+        (std::vector<AmountColumn>{N, AmountColumn::direction, N, AmountColumn::signed_amount, N}));
+    EXPECT_FALSE(exports::has_amount_column({N, AmountColumn::direction}));
+    EXPECT_TRUE(exports::has_amount_column({AmountColumn::direction, AmountColumn::amount}));
+
+    datasets::Dataset record;
+    record.headers = headers;
+    record.extra["roles"] = {"日付", "入出金区分", "そのまま", "そのまま", "金額"};
+    EXPECT_EQ(exports::amount_columns(record, payment, income),
+              (std::vector<AmountColumn>{N, AmountColumn::direction, N, N, AmountColumn::amount}));
+}
+
 }  // namespace

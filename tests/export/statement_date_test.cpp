@@ -81,6 +81,18 @@ TEST(ReadStatementDay, KeepsADateWithoutItsYear) {
     EXPECT_EQ(read_statement_day("4/1/"), std::nullopt);
 }
 
+TEST(ReadSplitDay, JoinsTheYearMonthAndDayCells) {
+    using moricca::exports::read_split_day;
+    using moricca::exports::StatementDay;
+    EXPECT_EQ(read_split_day("2024", "07", "01"), (StatementDay{2024, 7, 1}));
+    EXPECT_EQ(read_split_day(" ２０２４ ", "４", "１"), (StatementDay{2024, 4, 1}));
+    EXPECT_EQ(read_split_day("24", "2", "29"), (StatementDay{2024, 2, 29}));
+    EXPECT_EQ(read_split_day("2023", "2", "29"), std::nullopt);
+    EXPECT_EQ(read_split_day("", "4", "1"), std::nullopt);
+    EXPECT_EQ(read_split_day("2024", "4", ""), std::nullopt);
+    EXPECT_EQ(read_split_day("2024", "4/1", "1"), std::nullopt);
+}
+
 TEST(NearestDate, TakesTheYearClosestToTheRowNearIt) {
     using moricca::exports::nearest_date;
     EXPECT_EQ(nearest_date({2024, 12, 28}, 1, 5), (CalendarDate{2025, 1, 5}));

@@ -170,8 +170,10 @@ TEST_F(Catalogue, JournalReadsSignedFlaggedAndSplitDateRows) {
     const Json manifest = Json::parse(slurp(FIXTURES / "layouts.json"));
     for (const auto& [file, rows] : cases) {
         SCOPED_TRACE(file);
+        // A structured binding is named through a plain reference for the lambda.
+        const std::string& name = file;
         const auto fixture = std::find_if(manifest["fixtures"].begin(), manifest["fixtures"].end(),
-                                          [&](const Json& f) { return f["file"] == file; });
+                                          [&](const Json& f) { return f["file"] == name; });
         ASSERT_NE(fixture, manifest["fixtures"].end());
         AppHarness h(dir.path());
         h.app.load_definition_files();

@@ -307,8 +307,11 @@ std::optional<Statement> try_encodings(std::string bytes,
     // Only once every encoding above has failed, so that no file they read changes.
     if (bytes.empty() && read_again) bytes = read_again();
     if (auto utf16 = utf16_by_byte_order_mark(bytes))
-        if (auto decoded = decode_consuming(bytes, *utf16); decoded && !decoded->empty())
-            return read_decoded(std::move(*decoded), *utf16, suggested_separator(*decoded));
+        if (auto decoded = decode_consuming(bytes, *utf16); decoded && !decoded->empty()) {
+            // Chosen before the call: its text parameter may be moved into first.
+            const char separator = suggested_separator(*decoded);
+            return read_decoded(std::move(*decoded), *utf16, separator);
+        }
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "export/journal.hpp"
 #include "support/run_cli.hpp"
 #include "support/scripted_dialogs.hpp"
+#include "support/source_tree.hpp"
 
 namespace moricca::app {
 namespace {
@@ -332,7 +333,7 @@ std::map<std::string, long long> hledger_balances(const std::string& csv) {
 TEST(HledgerCheck, ExampleStatementsBalanceAsTheTotalsExportSays) {
     if (!hledger_installed()) GTEST_SKIP() << "hledger is not on PATH";
     TempDir dir;
-    const std::filesystem::path examples = std::filesystem::path(MORICCA_SOURCE_DIR) / "examples";
+    const std::filesystem::path examples = testing::source_dir() / "examples";
     // The shipped rules without journal.txt: every account keeps its own name, so
     // hledger's balances can be compared with the totals line by line.
     const auto rules = dir / "rules";

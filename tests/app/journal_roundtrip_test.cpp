@@ -13,6 +13,7 @@
 #include "export/journal.hpp"
 #include "export/text_fit.hpp"
 #include "support/scripted_dialogs.hpp"
+#include "support/source_tree.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::app {
@@ -54,7 +55,7 @@ struct JournalRoundTrip : ::testing::Test {
     AppHarness h{dir.path()};
 
     void SetUp() override {
-        const auto examples = std::filesystem::path(MORICCA_SOURCE_DIR) / "examples";
+        const auto examples = testing::source_dir() / "examples";
         dir.write("journal.txt", slurp(examples / "journal.txt"));
         State& state = h.state();
         state.kamoku_data["消耗品費"] = {"文具のたなか", "特売", "両方の行", "長い摘要"};

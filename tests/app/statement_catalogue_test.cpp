@@ -13,6 +13,7 @@
 #include "export/journal.hpp"
 #include "export/totals.hpp"
 #include "support/scripted_dialogs.hpp"
+#include "support/source_tree.hpp"
 
 using moricca::testing::AppHarness;
 using moricca::testing::slurp;
@@ -22,7 +23,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-const fs::path SOURCE = MORICCA_SOURCE_DIR;
+const fs::path SOURCE = moricca::testing::source_dir();
 const fs::path FIXTURES = SOURCE / "tests" / "fixtures" / "statements";
 
 // What the amounts and dates need beyond the keyword columns: a signed column, a

@@ -10,6 +10,7 @@
 #include "export/journal.hpp"
 #include "export/text_fit.hpp"
 #include "rules/symbols.hpp"
+#include "support/source_tree.hpp"
 
 using namespace moricca;
 using exports::BalanceKind;
@@ -51,7 +52,7 @@ TEST(JournalDefinitions, ReadsEverySectionAndNamesTheLinesItIgnores) {
 
 TEST(JournalDefinitions, ShippedFileHasNoLineItIgnores) {
     const std::string text = [] {
-        std::ifstream in(std::string(MORICCA_SOURCE_DIR) + "/examples/journal.txt",
+        std::ifstream in(moricca::testing::source_dir() / "examples" / "journal.txt",
                          std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();

@@ -10,6 +10,7 @@
 #include "rules/keywords.hpp"
 #include "rules/rule_file.hpp"
 #include "rules/symbols.hpp"
+#include "support/source_tree.hpp"
 #include "text/files.hpp"
 
 using namespace moricca;
@@ -194,7 +195,7 @@ TEST(Totals, OwnAccountColumnAndNoRows) {
 // the bank statement's income column.
 TEST(Totals, ShippedKeywordsTotalTheShippedStatements) {
     const auto example = [](const char* name) {
-        return std::filesystem::path(MORICCA_SOURCE_DIR) / "examples" / name;
+        return moricca::testing::source_dir() / "examples" / name;
     };
     auto keywords = rules::parse_totalling_keywords(text::read_utf8_file(example("totalling.txt")));
     auto rule_set = rules::read_rule_file(example("kamoku.txt"));

@@ -9,6 +9,7 @@
 #include "rules/keywords.hpp"
 #include "rules/rule_file.hpp"
 #include "rules/symbols.hpp"
+#include "support/source_tree.hpp"
 #include "text/files.hpp"
 
 using namespace moricca;
@@ -16,7 +17,7 @@ using namespace moricca;
 namespace {
 
 std::filesystem::path example(const char* name) {
-    return std::filesystem::path(MORICCA_SOURCE_DIR) / "examples" / name;
+    return moricca::testing::source_dir() / "examples" / name;
 }
 
 TEST(ExampleRuleFile, ClassifiesTheExampleShops) {

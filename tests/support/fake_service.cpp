@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/source_tree.hpp"
+
 extern char** environ;
 
 namespace moricca::testing {
@@ -49,7 +51,7 @@ FakeService::FakeService(bool plain_http) {
     }
     reply(FakeReply{});
 
-    std::string script = std::string(MORICCA_SOURCE_DIR) + "/tests/ai/fake_service.py";
+    std::string script = (source_dir() / "tests" / "ai" / "fake_service.py").string();
     std::string cert = plain_http ? "-" : (dir_ / "cert.pem").string();
     std::string key = plain_http ? "-" : (dir_ / "cert-key.pem").string();
     std::string state = dir_.path().string();

@@ -15,9 +15,9 @@
 #include <variant>
 #include <vector>
 
-#include "datasets/huge_pages.hpp"
 #include "export/sheet_export.hpp"
 #include "export/totals.hpp"
+#include "statements/huge_pages.hpp"
 
 using namespace moricca;
 
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(7);
     std::uniform_int_distribution<std::size_t> pick_shop(0, SHOPS.size() - 1);
     std::uniform_int_distribution<long> amount(100, 120'000);
-    datasets::Table data;
+    statements::Table data;
     data.reserve(rows, rows * headers.size());
     std::vector<std::size_t> shop_of_row(rows);
     long balance = 5'000'000;
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     std::string plain;
     const double plain_export_time = best_of_three([&] {
         plain = std::string();
-        datasets::reserve_huge(plain, csv.size());
+        statements::reserve_huge(plain, csv.size());
         for (std::size_t r = 0; r < rows; ++r) {
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 plain += cells(r, c);

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/moricca.hpp"
-#include "datasets/statement_layouts.hpp"
-#include "datasets/statement_reader.hpp"
+#include "statements/statement_layouts.hpp"
+#include "statements/statement_reader.hpp"
 #include "support.hpp"
 #include "text/files.hpp"
 
@@ -41,14 +41,14 @@ void write_statement(const fs::path& path, long rows, const std::string& preambl
 
 // Remembered layouts of 200 other companies, as a user of many banks would have.
 void write_layout_book(const fs::path& dir) {
-    datasets::LayoutBook book;
+    statements::LayoutBook book;
     for (int i = 0; i < 200; ++i) {
-        datasets::StatementLayout layout;
+        statements::StatementLayout layout;
         layout.first_line = 3;
-        datasets::put_layout(book, "company" + std::to_string(i), layout);
+        statements::put_layout(book, "company" + std::to_string(i), layout);
     }
-    text::write_file_atomic(dir / std::string(datasets::STATEMENT_LAYOUTS_FILE_NAME),
-                            datasets::statement_layouts_text(book));
+    text::write_file_atomic(dir / std::string(statements::STATEMENT_LAYOUTS_FILE_NAME),
+                            statements::statement_layouts_text(book));
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         std::size_t rows_read = 0;
         for (int run = 0; run < runs; ++run) {
             auto start = bench::Clock::now();
-            auto statement = datasets::read_statement_file(file);
+            auto statement = statements::read_statement_file(file);
             alone.push_back(bench::seconds_since(start));
             if (!statement) return 1;
             start = bench::Clock::now();

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "ai/reply.hpp"
-#include "datasets/csv_reader.hpp"
 #include "datasets/project_file.hpp"
-#include "datasets/statement_reader.hpp"
 #include "rules/classify.hpp"
 #include "rules/rule_file.hpp"
+#include "statements/csv_reader.hpp"
+#include "statements/statement_reader.hpp"
 #include "text/json.hpp"
 
 using namespace moricca;
@@ -94,7 +94,7 @@ std::string typical_row(std::size_t r) {
 }
 
 std::string statement_note(const std::filesystem::path& path) {
-    auto statement = datasets::read_statement_file(path);
+    auto statement = statements::read_statement_file(path);
     if (!statement) return "no encoding";
     return std::to_string(statement->data.row_count()) + " rows, " +
            std::to_string(statement->headers.size()) + " columns";
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
                        });
         statement_case("rows of just under the cell limit", dir / "wide_rows.csv",
                        [](std::ofstream& out) {
-                           const std::string row(datasets::MAX_ROW_CELLS - 1, ',');
+                           const std::string row(statements::MAX_ROW_CELLS - 1, ',');
                            for (std::size_t r = 0; r < 1'000; ++r) out << row << "\n";
                        });
         auto sparse = dir / "sparse.csv";
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     {
         struct Shop {
             std::vector<std::string> headers;
-            datasets::Table data;
+            statements::Table data;
         };
         auto shop = std::make_shared<Shop>();
         add({"shop names: typical 1M rows",

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datasets/decode.hpp"
-#include "datasets/statement_reader.hpp"
+#include "statements/decode.hpp"
+#include "statements/statement_reader.hpp"
 #include "text/files.hpp"
 
 using namespace moricca;
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     double rss_before = peak_rss_mb();
 
     auto start = std::chrono::steady_clock::now();
-    auto statement = datasets::read_statement_file(file);
+    auto statement = statements::read_statement_file(file);
     double import_seconds = seconds_since(start);
     double rss_peak = peak_rss_mb();
     if (!statement) {
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     }
     std::printf("import: %zu rows, %zu columns, encoding %s, hash %s\n",
                 statement->data.row_count(), statement->headers.size(),
-                std::string(datasets::encoding_name(statement->encoding)).c_str(),
+                std::string(statements::encoding_name(statement->encoding)).c_str(),
                 statement->hash.c_str());
     std::printf("import: %.3f s, %.1f MB/s\n", import_seconds, mb / import_seconds);
     std::printf("peak resident: %.1f MB (%.1f MB before import), %.2f x file size\n", rss_peak,

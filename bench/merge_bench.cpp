@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "datasets/huge_pages.hpp"
 #include "datasets/merge.hpp"
+#include "statements/huge_pages.hpp"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -28,7 +28,7 @@ long peak_rss_mib() {
     return usage.ru_maxrss / 1024;
 }
 
-std::size_t bytes_of_text(const moricca::datasets::Table& table) {
+std::size_t bytes_of_text(const moricca::statements::Table& table) {
     std::size_t bytes = 0;
     for (std::size_t r = 0; r < table.row_count(); ++r)
         for (std::size_t c = 0; c < table.cell_count(r); ++c) bytes += table.cell(r, c).size();
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     if (argc > 1) std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), rows);
 
     using namespace moricca::datasets;
+    using namespace moricca::statements;
     Store store;
     std::vector<std::string> names;
     for (int month = 1; month <= 12; ++month) {

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
                               .size() != rows)
                           std::abort();
                   }));
-            datasets::Table copy = record.data;
+            statements::Table copy = record.data;
             const auto order =
                 datasets::cell_sort_order(copy, data_column, SortDirection::descending);
             print("rearranging the rows alone", best_of_three([&] { copy.reorder_rows(order); }));

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "datasets/row_order.hpp"
-#include "datasets/table.hpp"
+#include "statements/table.hpp"
 #include "support.hpp"
 
 using namespace moricca;
@@ -38,7 +38,7 @@ const std::vector<std::string> SHOP_STEMS = {
 std::size_t sink = 0;  // keeps the plain passes from being optimised away
 
 // One pass over the cells of a column, touching each cell's bytes once.
-void plain_pass(const datasets::Table& table, std::size_t column) {
+void plain_pass(const statements::Table& table, std::size_t column) {
     std::size_t sum = 0;
     for (std::size_t r = 0; r < table.row_count(); ++r) {
         const std::string_view cell = table.cell_or_empty(r, column);
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
 
     // Columns: date, shop (5,000-odd distinct names), amount ("1,234", some negative
     // or with decimals, some empty or dashes), memo (every text distinct).
-    datasets::Table table;
+    statements::Table table;
     table.reserve(rows, rows * 4);
     std::vector<std::string> cells(4);
     for (std::size_t r = 0; r < rows; ++r) {
@@ -149,11 +149,11 @@ int main(int argc, char** argv) {
 
     const auto order = datasets::cell_sort_order(table, 2, SortDirection::ascending);
     const Timing copy = best_of_three([&] {
-        datasets::Table copy = table;
+        statements::Table copy = table;
         sink += copy.row_count();
     });
     const Timing rearrange = best_of_three([&] {
-        datasets::Table copy = table;
+        statements::Table copy = table;
         copy.reorder_rows(order);
         sink += copy.row_count();
     });

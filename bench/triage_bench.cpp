@@ -61,7 +61,7 @@ datasets::Dataset statement(const std::vector<std::string>& shops, int rows, std
                         std::to_string(amount(random))});
     datasets::Dataset record;
     record.headers = {"日付", "摘要", "お支払金額"};
-    record.data = datasets::Table(data);
+    record.data = statements::Table(data);
     return record;
 }
 

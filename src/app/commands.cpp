@@ -49,7 +49,7 @@ void Commands::load_csv_file(const std::filesystem::path& file_path) {
 }
 
 Commands::Imported Commands::import_file(const std::filesystem::path& file_path,
-                                         const std::optional<datasets::StatementLayout>& layout) {
+                                         const std::optional<statements::StatementLayout>& layout) {
     Result<StatementImport> read = app_.read_statement(file_path, layout);
     if (!read) {
         dialogs_.report(read.outcome);
@@ -83,7 +83,7 @@ void Commands::load_csv_file_with_layout(const std::filesystem::path& file_path,
         dialogs_.report(read.outcome);
         return;
     }
-    datasets::StatementLayout start = read->layout.value_or(datasets::StatementLayout{});
+    statements::StatementLayout start = read->layout.value_or(statements::StatementLayout{});
     if (!start.first_line && !start.no_heading)
         start.first_line = read->statement.skipped_lines + 1;
     if (start.roles.empty()) start.roles = column_roles(app_.state(), *read);
@@ -91,8 +91,8 @@ void Commands::load_csv_file_with_layout(const std::filesystem::path& file_path,
     for (const auto& heading : read->statement.headers)
         headings += (headings.empty() ? "" : ", ") + heading;
 
-    std::optional<datasets::StatementLayout> layout;
-    std::string initial = datasets::layout_line(start);
+    std::optional<statements::StatementLayout> layout;
+    std::string initial = statements::layout_line(start);
     for (;;) {
         std::optional<std::string> answer = dialogs_.ask_text(
             "列を指定して読み込む",
@@ -106,7 +106,7 @@ void Commands::load_csv_file_with_layout(const std::filesystem::path& file_path,
                 headings,
             initial);
         if (!answer) return;
-        layout = datasets::parse_layout_line(*answer);
+        layout = statements::parse_layout_line(*answer);
         if (layout) break;
         dialogs_.show_message(MessageKind::error, "エラー",
                               "明細の読み方を読み取れませんでした: " + *answer);
@@ -131,7 +131,7 @@ void Commands::load_csv_file_with_layout(const std::filesystem::path& file_path,
     if (!dataset || layout->no_heading) return;
     for (std::size_t i = 0; i < layout->roles.size() && i < dataset->headers.size(); ++i) {
         const std::string& heading = dataset->headers[i];
-        if (layout->roles[i] != datasets::ROLE_SHOP || heading.empty() ||
+        if (layout->roles[i] != statements::ROLE_SHOP || heading.empty() ||
             is_shop_keyword_heading(app_.state(), heading))
             continue;
         if (dialogs_.ask_yes_no(

@@ -105,7 +105,7 @@ public:
 private:
     enum class Imported { not_stored, stored, stored_without_shop_column };
     Imported import_file(const std::filesystem::path& file_path,
-                         const std::optional<datasets::StatementLayout>& layout);
+                         const std::optional<statements::StatementLayout>& layout);
 
     /// The rule dialog for `shop`, then the append when approved.
     void set_account_for_shop(TriageSession& session, const std::string& shop);

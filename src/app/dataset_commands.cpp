@@ -24,7 +24,7 @@ Outcome import_failure(const std::exception& e, const std::filesystem::path& pat
 // 支払総額 beside its 当月支払金額 counts every purchase twice, so the user is told.
 std::optional<std::string> Moricca::summed_payment_columns_note(
     const std::vector<std::string>& headers,
-    const std::optional<datasets::StatementLayout>& layout) const {
+    const std::optional<statements::StatementLayout>& layout) const {
     if (layout && !layout->roles.empty()) return std::nullopt;
     const auto columns =
         exports::amount_columns(headers, state_.payment_keywords, state_.income_keywords);
@@ -49,24 +49,24 @@ bool holds_any(std::string_view text, const std::vector<std::string>& keywords) 
 
 Result<StatementImport> Moricca::read_statement(
     const std::filesystem::path& file_path,
-    const std::optional<datasets::StatementLayout>& given_layout) {
+    const std::optional<statements::StatementLayout>& given_layout) {
     try {
-        const datasets::HeadingKeywords keywords{state_.shop_keywords, state_.payment_keywords,
-                                                 state_.income_keywords};
-        std::optional<datasets::StatementLayout> layout = given_layout;
+        const statements::HeadingKeywords keywords{state_.shop_keywords, state_.payment_keywords,
+                                                   state_.income_keywords};
+        std::optional<statements::StatementLayout> layout = given_layout;
         const bool remembered = !layout && (layout = remembered_layout(state_, file_path));
-        auto read_with = [&](const std::optional<datasets::StatementLayout>& with) {
-            datasets::ReadChoices choices;
+        auto read_with = [&](const std::optional<statements::StatementLayout>& with) {
+            statements::ReadChoices choices;
             if (with) {
                 choices.encoding = with->encoding;
                 choices.separator = with->separator;
             }
-            return datasets::read_statement_file(file_path, choices);
+            return statements::read_statement_file(file_path, choices);
         };
-        std::optional<datasets::Statement> statement = read_with(layout);
+        std::optional<statements::Statement> statement = read_with(layout);
         // A statement that starts with its heading is read as it stands, whatever its
         // company's statements looked like before.
-        if (remembered && statement && datasets::first_row_is_heading(*statement, keywords)) {
+        if (remembered && statement && statements::first_row_is_heading(*statement, keywords)) {
             if (layout->encoding || layout->separator) statement = read_with(std::nullopt);
             layout.reset();
         }
@@ -75,15 +75,15 @@ Result<StatementImport> Moricca::read_statement(
                                     file_path.filename().string());
         StatementImport import{file_path, std::move(*statement), std::nullopt, {},
                                true,      std::nullopt,          false};
-        datasets::Statement& read = import.statement;
+        statements::Statement& read = import.statement;
         if (layout && (layout->first_line || layout->no_heading)) {
-            if (!datasets::apply_layout(read, *layout))
+            if (!statements::apply_layout(read, *layout))
                 return Outcome::failure("見出しの行が先頭の" +
-                                        std::to_string(datasets::HEADING_SEARCH_LINES) +
+                                        std::to_string(statements::HEADING_SEARCH_LINES) +
                                         "行の中にありません: " + file_path.filename().string());
         } else {
-            datasets::take_heading_row(read, datasets::find_heading_row(read, keywords));
-            if (layout) datasets::take_trailing_rows(read, layout->trailing_lines);
+            statements::take_heading_row(read, statements::find_heading_row(read, keywords));
+            if (layout) statements::take_trailing_rows(read, layout->trailing_lines);
         }
         if (layout && remembered)
             import.notes.push_back(remembered_layout_note(company_of_statement(file_path)));
@@ -112,7 +112,7 @@ Outcome Moricca::add_statement(StatementImport import, bool add_duplicate) {
         return Outcome::success();
     }
     try {
-        datasets::Statement& statement = import.statement;
+        statements::Statement& statement = import.statement;
         std::string name =
             datasets::unique_dataset_name(state_.datasets, datasets::dataset_base_name(file_name));
         datasets::Dataset record;
@@ -136,7 +136,7 @@ Outcome Moricca::add_statement(StatementImport import, bool add_duplicate) {
         render_table();
         std::string status =
             "「" + name + "」を読み込みました (" + std::to_string(rows) +
-            "行, encoding: " + std::string(datasets::encoding_name(statement.encoding)) + ")";
+            "行, encoding: " + std::string(statements::encoding_name(statement.encoding)) + ")";
         for (const auto& note : import.notes) status += "。" + note;
         set_status(status, StatusKind::success);
         return Outcome::success();

@@ -8,12 +8,12 @@
 #include "app/commands.hpp"
 #include "app/moricca.hpp"
 #include "app/reasons.hpp"
-#include "datasets/heading.hpp"
 #include "datasets/merge.hpp"
 #include "export/amount.hpp"
 #include "export/journal_definitions.hpp"
 #include "rules/classify_rows.hpp"
 #include "rules/symbols.hpp"
+#include "statements/heading.hpp"
 #include "text/files.hpp"
 #include "text/unicode.hpp"
 
@@ -206,12 +206,13 @@ Result<JournalSetup> Moricca::journal_setup_of(const std::string& name) const {
         if (it == roles.end()) return std::nullopt;
         return static_cast<std::size_t>(it - roles.begin());
     };
-    if (const auto column = role_column(datasets::ROLE_DATE)) setup.settings.date_column = *column;
-    if (const auto column = role_column(datasets::ROLE_SHOP))
+    if (const auto column = role_column(statements::ROLE_DATE))
+        setup.settings.date_column = *column;
+    if (const auto column = role_column(statements::ROLE_SHOP))
         setup.settings.description_column = *column;
-    const auto year = role_column(datasets::ROLE_YEAR);
-    const auto month = role_column(datasets::ROLE_MONTH);
-    const auto day = role_column(datasets::ROLE_DAY);
+    const auto year = role_column(statements::ROLE_YEAR);
+    const auto month = role_column(statements::ROLE_MONTH);
+    const auto day = role_column(statements::ROLE_DAY);
     if (year && month && day) {
         setup.settings.date_parts = exports::DateParts{*year, *month, *day};
         setup.settings.date_column = *year;

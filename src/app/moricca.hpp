@@ -27,10 +27,10 @@
 #include "app/view.hpp"
 #include "datasets/arrange.hpp"
 #include "datasets/dataset.hpp"
-#include "datasets/heading.hpp"
-#include "datasets/statement_reader.hpp"
 #include "export/totals.hpp"
 #include "rules/rule_set.hpp"
+#include "statements/heading.hpp"
+#include "statements/statement_reader.hpp"
 #include "text/warnings.hpp"
 
 namespace moricca::testing {
@@ -90,7 +90,7 @@ struct AiService {
 /// A statement read from a file and ready to be stored.
 struct StatementImport {
     std::filesystem::path path;
-    datasets::Statement statement;
+    statements::Statement statement;
     /// The stored dataset with the same content hash, if any.
     std::optional<std::string> duplicate_of;
     /// What the status line adds after the import (lines skipped, a layout applied …).
@@ -98,7 +98,7 @@ struct StatementImport {
     /// Some heading holds a shop keyword.
     bool shop_column_found = true;
     /// The layout the statement was read with (given or remembered), if any.
-    std::optional<datasets::StatementLayout> layout;
+    std::optional<statements::StatementLayout> layout;
     /// `layout` is the one remembered for the statement's company.
     bool layout_remembered = false;
 };
@@ -164,12 +164,12 @@ public:
     /// there is none).
     Result<StatementImport> read_statement(
         const std::filesystem::path& file_path,
-        const std::optional<datasets::StatementLayout>& layout = std::nullopt);
+        const std::optional<statements::StatementLayout>& layout = std::nullopt);
     /// The note of an import whose heading names several payment columns, all summed
     /// (none when the roles of `layout` say which columns hold amounts).
     std::optional<std::string> summed_payment_columns_note(
         const std::vector<std::string>& headers,
-        const std::optional<datasets::StatementLayout>& layout) const;
+        const std::optional<statements::StatementLayout>& layout) const;
     /// Stores a statement read by read_statement. A duplicate is stored only when
     /// `add_duplicate` is true; otherwise the status line says it was skipped.
     Outcome add_statement(StatementImport statement, bool add_duplicate);
@@ -202,7 +202,7 @@ public:
     static std::vector<std::string> display_columns(const std::vector<std::string>& headers);
 
     // --- rule book ---------------------------------------------------------------
-    std::string _get_shop_name_from_row(const datasets::Table& data, std::size_t row,
+    std::string _get_shop_name_from_row(const statements::Table& data, std::size_t row,
                                         const std::vector<std::string>& headers) const;
     std::string classify_shop(std::string_view shop_name) const;
     std::string _format_kamoku_with_symbol(std::string_view kamoku) const;

@@ -8,9 +8,9 @@
 
 #include "ai/client.hpp"
 #include "ai/http_client.hpp"
-#include "datasets/csv_reader.hpp"
 #include "datasets/project_file.hpp"
 #include "rules/rule_writes.hpp"
+#include "statements/csv_reader.hpp"
 #include "text/file_lock.hpp"
 #include "text/files.hpp"
 #include "text/json.hpp"
@@ -211,8 +211,8 @@ std::string unbounded_reason(const std::exception& error) {
                "秒待ちました)。しばらくしてからもう一度お試しください";
     if (const auto* read_back = dynamic_cast<const rules::ReadBackError*>(&error))
         return read_back_reason(*read_back);
-    if (const auto* csv = dynamic_cast<const datasets::CsvError*>(&error)) {
-        if (csv->kind() == datasets::CsvError::Limit::row_cells)
+    if (const auto* csv = dynamic_cast<const statements::CsvError*>(&error)) {
+        if (csv->kind() == statements::CsvError::Limit::row_cells)
             return std::to_string(csv->limit()) + "個を超えるセルが並んだ行があります";
         return std::to_string(csv->limit()) + "文字を超える長さのセルがあります";
     }

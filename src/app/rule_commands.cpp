@@ -227,7 +227,7 @@ std::vector<Message> Moricca::reload_definitions() {
     return messages;
 }
 
-std::string Moricca::_get_shop_name_from_row(const datasets::Table& data, std::size_t row,
+std::string Moricca::_get_shop_name_from_row(const statements::Table& data, std::size_t row,
                                              const std::vector<std::string>& headers) const {
     return std::string(rules::get_shop_name_from_row(data, row, headers, state_.shop_keywords));
 }

@@ -30,12 +30,13 @@ std::vector<std::size_t> account_order(const datasets::Dataset& record, const St
 // Sets a cell of a stored row, first lengthening the row with empty cells when it
 // ends before `column`. A table keeps its rows' cells side by side, so a longer row
 // means building the table anew.
-void put_cell(datasets::Table& table, std::size_t row, std::size_t column, std::string_view text) {
+void put_cell(statements::Table& table, std::size_t row, std::size_t column,
+              std::string_view text) {
     if (column < table.cell_count(row)) {
         table.set_cell(row, column, text);
         return;
     }
-    datasets::Table rebuilt;
+    statements::Table rebuilt;
     std::vector<std::string_view> cells;
     for (std::size_t r = 0; r < table.row_count(); ++r) {
         cells.clear();

@@ -15,7 +15,7 @@ namespace moricca::app {
 
 namespace {
 std::filesystem::path book_path(const State& state) {
-    return state.app_base_dir / datasets::STATEMENT_LAYOUTS_FILE_NAME;
+    return state.app_base_dir / statements::STATEMENT_LAYOUTS_FILE_NAME;
 }
 }  // namespace
 
@@ -24,18 +24,19 @@ std::string company_of_statement(const std::filesystem::path& statement_file) {
         datasets::dataset_base_name(statement_file.filename().string()));
 }
 
-datasets::LayoutBook read_layout_book(const State& state) {
+statements::LayoutBook read_layout_book(const State& state) {
     const std::filesystem::path path = book_path(state);
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return {};
-    return datasets::parse_statement_layouts(text::read_utf8_file(path));
+    return statements::parse_statement_layouts(text::read_utf8_file(path));
 }
 
-std::optional<datasets::StatementLayout> remembered_layout(
+std::optional<statements::StatementLayout> remembered_layout(
     const State& state, const std::filesystem::path& statement_file) {
     try {
-        const datasets::LayoutBook book = read_layout_book(state);
-        if (const auto* layout = datasets::find_layout(book, company_of_statement(statement_file)))
+        const statements::LayoutBook book = read_layout_book(state);
+        if (const auto* layout =
+                statements::find_layout(book, company_of_statement(statement_file)))
             return *layout;
     } catch (const std::exception&) {
         // An unreadable layout file leaves the import to find the heading itself.
@@ -44,14 +45,14 @@ std::optional<datasets::StatementLayout> remembered_layout(
 }
 
 Outcome remember_layout(const State& state, const std::filesystem::path& statement_file,
-                        const datasets::StatementLayout& layout) {
+                        const statements::StatementLayout& layout) {
     try {
-        datasets::LayoutBook book = read_layout_book(state);
-        datasets::put_layout(book, company_of_statement(statement_file), layout);
-        text::write_file_atomic(book_path(state), datasets::statement_layouts_text(book));
+        statements::LayoutBook book = read_layout_book(state);
+        statements::put_layout(book, company_of_statement(statement_file), layout);
+        text::write_file_atomic(book_path(state), statements::statement_layouts_text(book));
         return Outcome::success();
     } catch (const std::exception& e) {
-        return Outcome::failure(std::string(datasets::STATEMENT_LAYOUTS_FILE_NAME) +
+        return Outcome::failure(std::string(statements::STATEMENT_LAYOUTS_FILE_NAME) +
                                 "の保存に失敗: " + reason(e));
     }
 }
@@ -89,7 +90,7 @@ std::string no_shop_column_warning(const std::string& file_name) {
 
 std::vector<std::string> column_roles(const State& state, const StatementImport& import) {
     const auto& headers = import.statement.headers;
-    std::vector<std::string> roles(headers.size(), std::string(datasets::ROLE_KEEP));
+    std::vector<std::string> roles(headers.size(), std::string(statements::ROLE_KEEP));
     if (import.layout && !import.layout->roles.empty()) {
         for (std::size_t i = 0; i < roles.size() && i < import.layout->roles.size(); ++i)
             roles[i] = import.layout->roles[i];
@@ -98,20 +99,20 @@ std::vector<std::string> column_roles(const State& state, const StatementImport&
     const auto amounts =
         exports::amount_columns(headers, state.payment_keywords, state.income_keywords);
     for (std::size_t i = 0; i < headers.size(); ++i) {
-        if (amounts[i] == exports::AmountColumn::payment) roles[i] = datasets::ROLE_PAYMENT;
-        if (amounts[i] == exports::AmountColumn::income) roles[i] = datasets::ROLE_INCOME;
+        if (amounts[i] == exports::AmountColumn::payment) roles[i] = statements::ROLE_PAYMENT;
+        if (amounts[i] == exports::AmountColumn::income) roles[i] = statements::ROLE_INCOME;
     }
     [&] {
         for (const auto& keyword : state.shop_keywords)
             for (std::size_t i = 0; i < headers.size(); ++i)
                 if (headers[i].find(keyword) != std::string::npos) {
-                    roles[i] = datasets::ROLE_SHOP;
+                    roles[i] = statements::ROLE_SHOP;
                     return;
                 }
     }();
     for (std::size_t i = 0; i < headers.size(); ++i)
-        if (roles[i] == datasets::ROLE_KEEP && headers[i].find("日") != std::string::npos) {
-            roles[i] = datasets::ROLE_DATE;
+        if (roles[i] == statements::ROLE_KEEP && headers[i].find("日") != std::string::npos) {
+            roles[i] = statements::ROLE_DATE;
             break;
         }
     return roles;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/moricca.hpp"
-#include "datasets/statement_layouts.hpp"
+#include "statements/statement_layouts.hpp"
 
 namespace moricca::app {
 
@@ -20,17 +20,17 @@ std::string company_of_statement(const std::filesystem::path& statement_file);
 
 /// The remembered layouts (none when the file is missing); throws text::FileError when
 /// it cannot be read.
-datasets::LayoutBook read_layout_book(const State& state);
+statements::LayoutBook read_layout_book(const State& state);
 
 /// The layout remembered for the company of `statement_file`; nullopt when there is
 /// none or the file cannot be read.
-std::optional<datasets::StatementLayout> remembered_layout(
+std::optional<statements::StatementLayout> remembered_layout(
     const State& state, const std::filesystem::path& statement_file);
 
 /// Keeps `layout` for the company of `statement_file`, rewriting the file through the
 /// one writer and keeping every other company's layout.
 Outcome remember_layout(const State& state, const std::filesystem::path& statement_file,
-                        const datasets::StatementLayout& layout);
+                        const statements::StatementLayout& layout);
 
 /// The status note of an import that used a remembered layout.
 std::string remembered_layout_note(const std::string& company);

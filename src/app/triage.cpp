@@ -76,7 +76,7 @@ TriageView Moricca::triage_view(TriageSession& session) const {
     if (!record) return view;
     view.dataset = *state_.current_dataset;
 
-    const datasets::Table& data = record->data;
+    const statements::Table& data = record->data;
     const rules::ShopColumns columns(record->headers, state_.shop_keywords);
     const rules::Classifier classifier(state_.kamoku_data);
     const auto kinds =

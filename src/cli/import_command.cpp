@@ -17,7 +17,7 @@ int run_import(const Invocation& call) {
     values.insert(LAYOUT_VALUE_OPTIONS.begin(), LAYOUT_VALUE_OPTIONS.end());
     auto arguments = parse_arguments(call.args, values, LAYOUT_FLAG_OPTIONS, error);
     if (!arguments) return usage_error("import: " + error);
-    std::optional<datasets::StatementLayout> layout;
+    std::optional<statements::StatementLayout> layout;
     if (!layout_from_arguments(*arguments, layout, error)) return usage_error("import: " + error);
     if (arguments->positional.empty()) return usage_error("import: no file given");
     std::string duplicates = arguments->value("--duplicates").value_or("skip");

@@ -16,11 +16,11 @@ namespace {
 constexpr std::size_t FIRST_ROWS = 5;
 
 nlohmann::ordered_json inspection(const app::State& state, const app::StatementImport& import) {
-    const datasets::Statement& statement = import.statement;
+    const statements::Statement& statement = import.statement;
     const bool no_heading = import.layout && import.layout->no_heading;
     nlohmann::ordered_json out;
     out["file"] = import.path.filename().string();
-    out["encoding"] = datasets::encoding_name(statement.encoding);
+    out["encoding"] = statements::encoding_name(statement.encoding);
     out["separator"] = statement.separator == '\t' ? "tab" : "comma";
     out["heading_line"] = no_heading ? nlohmann::ordered_json(nullptr)
                                      : nlohmann::ordered_json(statement.skipped_lines + 1);
@@ -52,7 +52,7 @@ int run_inspect(const Invocation& call) {
     auto args = parse_arguments(call.args, LAYOUT_VALUE_OPTIONS, LAYOUT_FLAG_OPTIONS, error);
     if (!args) return usage_error("inspect: " + error);
     if (args->positional.size() != 1) return usage_error("inspect: give exactly one FILE");
-    std::optional<datasets::StatementLayout> layout;
+    std::optional<statements::StatementLayout> layout;
     if (!layout_from_arguments(*args, layout, error)) return usage_error("inspect: " + error);
 
     Session session(call.dir);

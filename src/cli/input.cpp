@@ -25,7 +25,7 @@ bool report(const app::Outcome& outcome) {
 
 app::Outcome import_statement(app::Moricca& app, const std::filesystem::path& file,
                               bool add_duplicates,
-                              const std::optional<datasets::StatementLayout>& layout) {
+                              const std::optional<statements::StatementLayout>& layout) {
     app::Result<app::StatementImport> read = app.read_statement(file, layout);
     if (!read) return read.outcome;
     const bool shop_column_found = read->shop_column_found;
@@ -37,7 +37,7 @@ app::Outcome import_statement(app::Moricca& app, const std::filesystem::path& fi
 
 bool load_input(Session& session, const std::filesystem::path& input,
                 const std::optional<std::string>& dataset,
-                const std::optional<datasets::StatementLayout>& layout) {
+                const std::optional<statements::StatementLayout>& layout) {
     app::Moricca& app = session.app;
     // Both go through the window's own operations, so texts and checks are the same.
     if (is_project_file(input)) {
@@ -69,7 +69,7 @@ std::optional<LoadedInput> load_command_input(std::string_view command, const In
         status = usage_error(name + ": give exactly one INPUT");
         return std::nullopt;
     }
-    std::optional<datasets::StatementLayout> layout;
+    std::optional<statements::StatementLayout> layout;
     if (layout_options && !layout_from_arguments(*args, layout, error)) {
         status = usage_error(name + ": " + error);
         return std::nullopt;

@@ -37,7 +37,7 @@ bool is_project_file(const std::filesystem::path& input);
 /// column is imported with a warning on standard error.
 app::Outcome import_statement(app::Moricca& app, const std::filesystem::path& file,
                               bool add_duplicates,
-                              const std::optional<datasets::StatementLayout>& layout = {});
+                              const std::optional<statements::StatementLayout>& layout = {});
 
 /// Loads `input` into the session: a project file replaces the store and shows its
 /// first dataset, as opening it in the window does; anything else is imported as a
@@ -45,7 +45,7 @@ app::Outcome import_statement(app::Moricca& app, const std::filesystem::path& fi
 /// shows it. Returns false after writing the reason on standard error.
 bool load_input(Session& session, const std::filesystem::path& input,
                 const std::optional<std::string>& dataset,
-                const std::optional<datasets::StatementLayout>& layout = {});
+                const std::optional<statements::StatementLayout>& layout = {});
 
 /// A subcommand's arguments with its one INPUT loaded into a session.
 struct LoadedInput {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "datasets/statement_layouts.hpp"
+#include "statements/statement_layouts.hpp"
 
 namespace moricca::cli {
 
@@ -16,14 +16,14 @@ std::optional<std::size_t> count_of(const std::string& text) {
 }
 }  // namespace
 
-bool layout_from_arguments(const Arguments& args, std::optional<datasets::StatementLayout>& layout,
-                           std::string& error) {
+bool layout_from_arguments(const Arguments& args,
+                           std::optional<statements::StatementLayout>& layout, std::string& error) {
     layout.reset();
     bool given = args.flag("--no-heading");
     for (auto option : LAYOUT_VALUE_OPTIONS) given = given || args.value(option).has_value();
     if (!given) return true;
 
-    datasets::StatementLayout chosen;
+    statements::StatementLayout chosen;
     chosen.no_heading = args.flag("--no-heading");
     if (auto line = args.value("--heading-line")) {
         auto number = count_of(*line);
@@ -42,7 +42,7 @@ bool layout_from_arguments(const Arguments& args, std::optional<datasets::Statem
         chosen.trailing_lines = *number;
     }
     if (auto columns = args.value("--columns")) {
-        auto roles = datasets::parse_roles(*columns);
+        auto roles = statements::parse_roles(*columns);
         if (!roles) {
             error =
                 "--columns takes roles among 日付,店名,支払金額,入金金額,符号付き金額,"
@@ -57,7 +57,7 @@ bool layout_from_arguments(const Arguments& args, std::optional<datasets::Statem
         return false;
     }
     if (auto name = args.value("--encoding")) {
-        chosen.encoding = datasets::encoding_of_name(*name);
+        chosen.encoding = statements::encoding_of_name(*name);
         if (!chosen.encoding) {
             error =
                 "--encoding must be utf-8-sig, utf-8, shift-jis, cp932, euc-jp, "

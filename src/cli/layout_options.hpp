@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "cli/arguments.hpp"
-#include "datasets/heading.hpp"
+#include "statements/heading.hpp"
 
 namespace moricca::cli {
 
@@ -19,7 +19,7 @@ inline const std::set<std::string_view> LAYOUT_FLAG_OPTIONS = {"--no-heading"};
 
 /// The layout the options give, nullopt in `layout` when none was given. False with
 /// `error` set when a value is not one the option takes.
-bool layout_from_arguments(const Arguments& args, std::optional<datasets::StatementLayout>& layout,
-                           std::string& error);
+bool layout_from_arguments(const Arguments& args,
+                           std::optional<statements::StatementLayout>& layout, std::string& error);
 
 }  // namespace moricca::cli

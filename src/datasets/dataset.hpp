@@ -10,14 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "datasets/table.hpp"
+#include "statements/table.hpp"
 
 namespace moricca::datasets {
 
 /// One imported or merged table.
 struct Dataset {
     std::vector<std::string> headers;
-    Table data;
+    statements::Table data;
     /// Local creation time, "YYYY-MM-DDTHH:MM:SS[.ffffff]"; absent in some project records.
     std::optional<std::string> created;
     /// Content hash (32 hex digits), empty for the merged view; absent in some project records.

@@ -335,7 +335,7 @@ std::optional<Dataset> merge_datasets(const Store& store, std::span<const std::s
     std::size_t rows = 0;
     std::size_t text_bytes = 0;
     for (const Source& source : sources) {
-        const Table& data = source.record->data;
+        const statements::Table& data = source.record->data;
         rows += data.row_count();
         text_bytes += source.name.size();
         for (std::size_t r = 0; r < data.row_count(); ++r) {
@@ -345,15 +345,15 @@ std::optional<Dataset> merge_datasets(const Store& store, std::span<const std::s
         }
     }
 
-    Table& table = merged.data;
+    statements::Table& table = merged.data;
     table.reserve(rows, rows * width);
     table.reserve_text(text_bytes);
     std::vector<std::string_view> texts(width);
-    std::vector<Table::Cell> cells(width);
+    std::vector<statements::Table::Cell> cells(width);
     for (const Source& source : sources) {
         // Every row of one source shares the one copy of its name.
-        const Table::Cell name_cell = table.add_text(source.name);
-        const Table& data = source.record->data;
+        const statements::Table::Cell name_cell = table.add_text(source.name);
+        const statements::Table& data = source.record->data;
         for (std::size_t r = 0; r < data.row_count(); ++r) {
             std::fill(texts.begin(), texts.end(), std::string_view{});
             std::size_t columns = std::min(data.cell_count(r), source.target.size());
@@ -361,7 +361,8 @@ std::optional<Dataset> merge_datasets(const Store& store, std::span<const std::s
                 if (source.target[c] != NO_COLUMN) texts[source.target[c]] = data.cell(r, c);
             cells[0] = name_cell;
             for (std::size_t i = 1; i < width; ++i)
-                cells[i] = texts[i].empty() ? Table::Cell{0, 0} : table.add_text(texts[i]);
+                cells[i] =
+                    texts[i].empty() ? statements::Table::Cell{0, 0} : table.add_text(texts[i]);
             table.append_arena_row(cells);
         }
     }

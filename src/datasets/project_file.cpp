@@ -145,7 +145,7 @@ public:
         *out_ += ']';
     }
 
-    void rows(const Table& data, int level) {
+    void rows(const statements::Table& data, int level) {
         if (data.empty()) {
             *out_ += "[]";
             return;
@@ -250,7 +250,7 @@ std::size_t estimated_size(const Store& store) {
     for (const auto& [name, d] : store) {
         size += name.size() + 256;
         for (const auto& h : d->headers) size += h.size() + 16;
-        const Table& data = d->data;
+        const statements::Table& data = d->data;
         for (std::size_t r = 0; r < data.row_count(); ++r) {
             size += 24;
             for (std::size_t c = 0; c < data.cell_count(r); ++c)

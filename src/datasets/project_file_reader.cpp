@@ -18,8 +18,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "datasets/huge_pages.hpp"
 #include "datasets/project_file.hpp"
+#include "statements/huge_pages.hpp"
 #include "text/files.hpp"
 #include "text/json.hpp"
 #include "text/json_sax.hpp"
@@ -180,7 +180,7 @@ private:
     }
 
     void start_data() {
-        record_.data = Table{};
+        record_.data = statements::Table{};
         room_ = Room{};
         if (progress_) room_.start = progress_->read();
     }
@@ -448,7 +448,7 @@ FileBytes read_project_bytes(const std::filesystem::path& path) {
     // One byte more than the file holds, to see that it has not grown.
     auto room = static_cast<std::size_t>(file.status().st_size) + 1;
     FileBytes bytes{std::make_unique_for_overwrite<char[]>(room), 0, {}};
-    advise_huge_pages(bytes.buffer.get(), room);
+    statements::advise_huge_pages(bytes.buffer.get(), room);
     while (bytes.size < room) {
         ssize_t n = ::read(fd, bytes.buffer.get() + bytes.size, room - bytes.size);
         if (n < 0 && errno == EINTR) continue;

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "datasets/huge_pages.hpp"
+#include "statements/huge_pages.hpp"
 #include "text/lower_case.hpp"
 #include "text/number.hpp"
 #include "text/unicode.hpp"
@@ -34,7 +34,7 @@ template <typename T>
 std::vector<T> huge_vector(std::size_t size) {
     std::vector<T> v;
     v.reserve(size);
-    advise_huge_pages(v.data(), v.capacity() * sizeof(T));
+    statements::advise_huge_pages(v.data(), v.capacity() * sizeof(T));
     return v;
 }
 
@@ -370,7 +370,7 @@ constexpr std::size_t DISTINCT_CHECK_INTERVAL = 65536;
 
 }  // namespace
 
-std::vector<std::size_t> cell_sort_order(const Table& table, std::size_t column,
+std::vector<std::size_t> cell_sort_order(const statements::Table& table, std::size_t column,
                                          SortDirection direction) {
     const std::size_t rows = table.row_count();
     check_row_count(rows);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "datasets/table.hpp"
+#include "statements/table.hpp"
 
 namespace moricca::datasets {
 
@@ -26,7 +26,7 @@ enum class SortDirection { ascending, descending };
 /// Ascending gives numbers, then texts, then the rows without a key; descending
 /// reverses the comparison of keys, so those come first and the numbers last. Rows
 /// with equal keys keep their relative order in both directions.
-std::vector<std::size_t> cell_sort_order(const Table& table, std::size_t column,
+std::vector<std::size_t> cell_sort_order(const statements::Table& table, std::size_t column,
                                          SortDirection direction);
 
 /// Rows ordered by the lower-cased text of their accounts: row r's account is

@@ -65,7 +65,7 @@ bool is_unclassified(const rules::TypeTable& types, std::string_view account) {
            group_of(types, account) == rules::KAMOKU_TYPE_UNCLASSIFIED;
 }
 
-std::string description_of(const datasets::Table& data, std::size_t row,
+std::string description_of(const statements::Table& data, std::size_t row,
                            const JournalSettings& settings) {
     std::string description(text::strip(data.cell_or_empty(row, settings.description_column)));
     if (settings.memo_column) {
@@ -93,7 +93,7 @@ char balance_type(BalanceKind kind) {
 // Each row's date, a date without a year completed from the rows around it.
 class RowDates {
 public:
-    RowDates(const datasets::Table& data, std::size_t column, std::optional<int> year,
+    RowDates(const statements::Table& data, std::size_t column, std::optional<int> year,
              const std::optional<DateParts>& parts)
         : data_(data), column_(column), year_(year) {
         days_.reserve(data.row_count());
@@ -141,7 +141,7 @@ private:
     }
     static CalendarDate as_date(const StatementDay& day) { return {day.year, day.month, day.day}; }
 
-    const datasets::Table& data_;
+    const statements::Table& data_;
     std::size_t column_;
     std::optional<int> year_;
     std::vector<std::optional<StatementDay>> days_;
@@ -482,7 +482,7 @@ std::optional<JournalFormat> journal_format_named(std::string_view key) {
     return std::nullopt;
 }
 
-bool needs_year(const datasets::Table& data, std::size_t date_column) {
+bool needs_year(const statements::Table& data, std::size_t date_column) {
     bool yearless = false;
     for (std::size_t row = 0; row < data.row_count(); ++row) {
         const auto day = read_statement_day(data.cell_or_empty(row, date_column));
@@ -493,7 +493,7 @@ bool needs_year(const datasets::Table& data, std::size_t date_column) {
     return yearless;
 }
 
-JournalEntries build_journal_entries(const datasets::Table& data, const RowAccounts& accounts,
+JournalEntries build_journal_entries(const statements::Table& data, const RowAccounts& accounts,
                                      const std::vector<AmountColumn>& amount_columns,
                                      const rules::TypeTable& types,
                                      const JournalDefinitions& definitions,

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "datasets/table.hpp"
 #include "export/journal_definitions.hpp"
 #include "export/row_accounts.hpp"
 #include "export/row_amounts.hpp"
 #include "export/statement_date.hpp"
 #include "rules/rule_set.hpp"
+#include "statements/table.hpp"
 
 namespace moricca::exports {
 
@@ -142,7 +142,7 @@ struct JournalEntries {
 /// above (else below) with a full date, else `settings.year`; without either the
 /// row is left out. With `settings.date_parts` each row's date is read from its
 /// three cells with read_split_day.
-JournalEntries build_journal_entries(const datasets::Table& data, const RowAccounts& accounts,
+JournalEntries build_journal_entries(const statements::Table& data, const RowAccounts& accounts,
                                      const std::vector<AmountColumn>& amount_columns,
                                      const rules::TypeTable& types,
                                      const JournalDefinitions& definitions,
@@ -150,7 +150,7 @@ JournalEntries build_journal_entries(const datasets::Table& data, const RowAccou
 
 /// True when some row has a date without a year and none has a full date, so the
 /// year must be asked for.
-bool needs_year(const datasets::Table& data, std::size_t date_column);
+bool needs_year(const statements::Table& data, std::size_t date_column);
 
 /// What check_journal finds in a text or amount.
 enum class JournalProblemKind {

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "datasets/table.hpp"
+#include "statements/table.hpp"
 
 namespace moricca::exports {
 
@@ -50,7 +50,7 @@ private:
 
 /// The accounts of a dataset's own account column: each row's cell at `column`, empty
 /// for a row that ends before it.
-inline RowAccounts accounts_of_column(const datasets::Table& data, std::size_t column) {
+inline RowAccounts accounts_of_column(const statements::Table& data, std::size_t column) {
     RowAccounts accounts;
     accounts.reserve(data.row_count());
     for (std::size_t row = 0; row < data.row_count(); ++row)

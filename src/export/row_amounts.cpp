@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "datasets/heading.hpp"
+#include "statements/heading.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::exports {
@@ -95,11 +95,11 @@ std::vector<AmountColumn> amount_columns(const std::vector<std::string>& headers
     std::vector<AmountColumn> kinds(headers.size(), AmountColumn::none);
     for (std::size_t i = 0; i < kinds.size() && i < roles.size(); ++i) {
         const std::string_view role = roles[i];
-        if (role == datasets::ROLE_PAYMENT) kinds[i] = AmountColumn::payment;
-        if (role == datasets::ROLE_INCOME) kinds[i] = AmountColumn::income;
-        if (role == datasets::ROLE_SIGNED) kinds[i] = AmountColumn::signed_amount;
-        if (role == datasets::ROLE_DIRECTION) kinds[i] = AmountColumn::direction;
-        if (role == datasets::ROLE_AMOUNT) kinds[i] = AmountColumn::amount;
+        if (role == statements::ROLE_PAYMENT) kinds[i] = AmountColumn::payment;
+        if (role == statements::ROLE_INCOME) kinds[i] = AmountColumn::income;
+        if (role == statements::ROLE_SIGNED) kinds[i] = AmountColumn::signed_amount;
+        if (role == statements::ROLE_DIRECTION) kinds[i] = AmountColumn::direction;
+        if (role == statements::ROLE_AMOUNT) kinds[i] = AmountColumn::amount;
     }
     return kinds;
 }
@@ -203,7 +203,7 @@ CellAmount read_amount(std::string_view cell) {
     return {CellAmount::Kind::amount, value};
 }
 
-RowAmounts read_row_amounts(const std::vector<AmountColumn>& columns, const datasets::Table& data,
+RowAmounts read_row_amounts(const std::vector<AmountColumn>& columns, const statements::Table& data,
                             std::size_t row) {
     RowAmounts amounts;
     // Sums in extended precision: many cents add up without drift.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "datasets/dataset.hpp"
-#include "datasets/table.hpp"
+#include "statements/table.hpp"
 
 namespace moricca::exports {
 
@@ -92,7 +92,7 @@ struct RowAmounts {
 /// A signed cell adds its negative value to the payment and its positive value to the
 /// income. An `amount` cell goes to the side the row's first direction cell names; a
 /// direction cell naming neither side makes the amount unreadable (the flag's column).
-RowAmounts read_row_amounts(const std::vector<AmountColumn>& columns, const datasets::Table& data,
+RowAmounts read_row_amounts(const std::vector<AmountColumn>& columns, const statements::Table& data,
                             std::size_t row);
 
 /// True when some column holds an amount (payment, income, signed or flagged).

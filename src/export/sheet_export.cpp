@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "datasets/huge_pages.hpp"
 #include "export/csv_writer.hpp"
+#include "statements/huge_pages.hpp"
 
 namespace moricca::exports {
 
@@ -49,7 +49,7 @@ std::string sheet_csv(const std::vector<std::string>& columns, std::size_t row_c
     for (std::size_t row = 0; row < sample; ++row) append_row(out, cell, row, chosen);
     if (sample > 0 && row_count > sample) {
         std::size_t per_row = (out.size() - start) / sample + 1;
-        datasets::reserve_huge(out, out.size() + (row_count - sample) * per_row / 16 * 17);
+        statements::reserve_huge(out, out.size() + (row_count - sample) * per_row / 16 * 17);
     }
     for (std::size_t row = sample; row < row_count; ++row) append_row(out, cell, row, chosen);
     return out;
@@ -68,7 +68,7 @@ std::optional<std::size_t> own_account_column(const std::vector<std::string>& he
     return static_cast<std::size_t>(it - headers.begin());
 }
 
-CellAccessor sheet_cells(const std::vector<std::string>& headers, const datasets::Table& data,
+CellAccessor sheet_cells(const std::vector<std::string>& headers, const statements::Table& data,
                          const RowAccounts& accounts) {
     if (own_account_column(headers))
         return [&data](std::size_t row, std::size_t column) {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datasets/table.hpp"
 #include "export/row_accounts.hpp"
+#include "statements/table.hpp"
 
 namespace moricca::exports {
 
@@ -52,7 +52,7 @@ std::optional<std::size_t> own_account_column(const std::vector<std::string>& he
 /// account column the display columns are the headers and the cells are the
 /// dataset's; otherwise display column 0 holds `accounts[row]` and column c the
 /// dataset's column c - 1. The arguments must outlive the accessor.
-CellAccessor sheet_cells(const std::vector<std::string>& headers, const datasets::Table& data,
+CellAccessor sheet_cells(const std::vector<std::string>& headers, const statements::Table& data,
                          const RowAccounts& accounts);
 
 }  // namespace moricca::exports

@@ -66,7 +66,7 @@ std::string_view group_label(const rules::TypeTable& types, std::string_view acc
 }
 
 std::variant<Totals, NoAmountColumn> compute_totals(
-    const std::vector<std::string>& headers, const datasets::Table& data,
+    const std::vector<std::string>& headers, const statements::Table& data,
     const RowAccounts& accounts, const std::vector<std::string>& payment_keywords,
     const std::vector<std::string>& income_keywords, const rules::TypeTable& types,
     const std::vector<std::string>& roles) {

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "datasets/table.hpp"
 #include "export/row_accounts.hpp"
 #include "export/row_amounts.hpp"
 #include "rules/rule_set.hpp"
+#include "statements/table.hpp"
 
 namespace moricca::exports {
 
@@ -60,7 +60,7 @@ struct NoAmountColumn {
 /// there are any, else those the keywords find. NoAmountColumn when no column holds
 /// an amount.
 std::variant<Totals, NoAmountColumn> compute_totals(
-    const std::vector<std::string>& headers, const datasets::Table& data,
+    const std::vector<std::string>& headers, const statements::Table& data,
     const RowAccounts& accounts, const std::vector<std::string>& payment_keywords,
     const std::vector<std::string>& income_keywords, const rules::TypeTable& types,
     const std::vector<std::string>& roles = {});

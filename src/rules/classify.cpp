@@ -73,7 +73,7 @@ ShopColumns::ShopColumns(const std::vector<std::string>& headers,
 
 namespace {
 // The first cell with visible content, when no keyword column has a filled cell.
-std::string_view first_visible_cell(const datasets::Table& data, std::size_t row) {
+std::string_view first_visible_cell(const statements::Table& data, std::size_t row) {
     for (std::size_t column = 0; column < data.cell_count(row); ++column) {
         std::string_view cell = data.cell(row, column);
         if (!text::is_blank(cell)) return cell;
@@ -82,7 +82,7 @@ std::string_view first_visible_cell(const datasets::Table& data, std::size_t row
 }
 }  // namespace
 
-std::string_view ShopColumns::shop_name(const datasets::Table& data, std::size_t row) const {
+std::string_view ShopColumns::shop_name(const statements::Table& data, std::size_t row) const {
     std::size_t cells = data.cell_count(row);
     if (cells < candidates_.size()) {
         // A short row under a wide header: the row's own cells are fewer than the
@@ -105,7 +105,7 @@ std::string_view ShopColumns::shop_name(const datasets::Table& data, std::size_t
     return first_visible_cell(data, row);
 }
 
-std::string_view get_shop_name_from_row(const datasets::Table& data, std::size_t row,
+std::string_view get_shop_name_from_row(const statements::Table& data, std::size_t row,
                                         const std::vector<std::string>& headers,
                                         const std::vector<std::string>& shop_keywords) {
     std::size_t cells = data.cell_count(row);

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datasets/table.hpp"
 #include "rules/rule_set.hpp"
+#include "statements/table.hpp"
 
 namespace moricca::rules {
 
@@ -18,7 +18,7 @@ extern const std::vector<std::string> SHOP_KEYWORDS_DEFAULT;
 const SymbolTable& kamoku_symbols_default();
 
 /// The shop-name cell of row `row` of `data` (a view into the table), or empty.
-std::string_view get_shop_name_from_row(const datasets::Table& data, std::size_t row,
+std::string_view get_shop_name_from_row(const statements::Table& data, std::size_t row,
                                         const std::vector<std::string>& headers,
                                         const std::vector<std::string>& shop_keywords);
 
@@ -29,7 +29,7 @@ class ShopColumns {
 public:
     ShopColumns(const std::vector<std::string>& headers,
                 const std::vector<std::string>& shop_keywords);
-    std::string_view shop_name(const datasets::Table& data, std::size_t row) const;
+    std::string_view shop_name(const statements::Table& data, std::size_t row) const;
 
 private:
     /// The columns whose heading holds a keyword, each once, in the order they are tried.

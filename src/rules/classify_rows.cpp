@@ -15,9 +15,9 @@ constexpr std::size_t SPLIT_ROWS = std::size_t{1} << 16;
 
 // The distinct shop names of rows [begin, end), in the order they first come; each
 // row's entry in `numbers` is set to its shop's place in that list.
-std::vector<std::string_view> number_shops(const datasets::Table& data, const ShopColumns& columns,
-                                           std::size_t begin, std::size_t end,
-                                           std::vector<std::uint32_t>& numbers) {
+std::vector<std::string_view> number_shops(const statements::Table& data,
+                                           const ShopColumns& columns, std::size_t begin,
+                                           std::size_t end, std::vector<std::uint32_t>& numbers) {
     std::vector<std::string_view> shops;
     std::unordered_map<std::string_view, std::uint32_t> number_of;
     for (std::size_t row = begin; row < end; ++row) {
@@ -31,7 +31,7 @@ std::vector<std::string_view> number_shops(const datasets::Table& data, const Sh
 
 }  // namespace
 
-RowClassification classify_rows(const datasets::Table& data, const ShopColumns& columns,
+RowClassification classify_rows(const statements::Table& data, const ShopColumns& columns,
                                 const Classifier& classifier) {
     const std::size_t rows = data.row_count();
     RowClassification result;

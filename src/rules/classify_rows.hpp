@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datasets/table.hpp"
 #include "rules/classify.hpp"
+#include "statements/table.hpp"
 
 namespace moricca::rules {
 
@@ -21,7 +21,7 @@ struct RowClassification {
 
 /// Classifies each distinct shop name of `data` once and gives every row its account.
 /// A long table's rows are gone through on two threads; the outcome is the same.
-RowClassification classify_rows(const datasets::Table& data, const ShopColumns& columns,
+RowClassification classify_rows(const statements::Table& data, const ShopColumns& columns,
                                 const Classifier& classifier);
 
 }  // namespace moricca::rules

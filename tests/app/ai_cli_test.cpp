@@ -53,10 +53,10 @@ TEST(PromptCommand, ProjectFileAndDatasetChoice) {
     datasets::Store store;
     datasets::Dataset first;
     first.headers = {"ご利用店名"};
-    first.data = datasets::Table{{"店A"}};
+    first.data = statements::Table{{"店A"}};
     datasets::Dataset second;
     second.headers = {"ご利用店名"};
-    second.data = datasets::Table{{"店B"}, {"スーパーあおば"}};
+    second.data = statements::Table{{"店B"}, {"スーパーあおば"}};
     store.put("first", std::move(first));
     store.put("second", std::move(second));
     auto project = dir / "books.moricca";

@@ -59,12 +59,12 @@ protected:
         a.ai_service.idle_timeout_seconds = 5;
         datasets::Dataset statement;
         statement.headers = {"利用日", "ご利用店名", "ご利用金額"};
-        statement.data = datasets::Table{{"2025/04/01", "スーパーあおば 北口店", "1200"},
-                                         {"2025/04/02", "レストラン 風月庵", "3400"},
-                                         {"2025/04/03", "ひかり通信 月額料金", "5000"},
-                                         {"2025/04/04", "居酒屋 たぬき亭", "4100"},
-                                         {"2025/04/05", "レストラン 風月庵", "2800"},
-                                         {"2025/04/06", "ABC ONLINE SERVICE", "990"}};
+        statement.data = statements::Table{{"2025/04/01", "スーパーあおば 北口店", "1200"},
+                                           {"2025/04/02", "レストラン 風月庵", "3400"},
+                                           {"2025/04/03", "ひかり通信 月額料金", "5000"},
+                                           {"2025/04/04", "居酒屋 たぬき亭", "4100"},
+                                           {"2025/04/05", "レストラン 風月庵", "2800"},
+                                           {"2025/04/06", "ABC ONLINE SERVICE", "990"}};
         a.store_dataset("card", std::move(statement));
         ASSERT_TRUE(a.show_dataset("card"));
         a.set_ai_model("gemini-2.5-flash");

@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "datasets/content_hash.hpp"
+#include "statements/content_hash.hpp"
 #include "support/encode.hpp"
 #include "support/scripted_dialogs.hpp"
 #include "text/unicode.hpp"
@@ -48,7 +48,8 @@ TEST_F(Import, StoresTheFileUnderItsBaseNameAndShowsIt) {
     EXPECT_EQ(record->headers, (std::vector<std::string>{"利用日", "ご利用店名", "ご利用金額"}));
     EXPECT_EQ(record->data.row(1),
               (std::vector<std::string>{"2024/01/06", "カフェ・ミモザ", "550"}));
-    EXPECT_EQ(record->hash, moricca::datasets::calculate_file_hash(record->headers, record->data));
+    EXPECT_EQ(record->hash,
+              moricca::statements::calculate_file_hash(record->headers, record->data));
     ASSERT_TRUE(record->created);
     EXPECT_TRUE(std::regex_match(*record->created,
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?)")))

@@ -8,10 +8,10 @@
 #include <map>
 #include <sstream>
 
-#include "datasets/csv_reader.hpp"
-#include "datasets/decode.hpp"
 #include "export/journal.hpp"
 #include "export/text_fit.hpp"
+#include "statements/csv_reader.hpp"
+#include "statements/decode.hpp"
 #include "support/scripted_dialogs.hpp"
 #include "support/source_tree.hpp"
 #include "text/unicode.hpp"
@@ -114,10 +114,10 @@ struct JournalRoundTrip : ::testing::Test {
     }
 };
 
-datasets::Table csv_of(const std::string& bytes, bool cp932, std::vector<std::string>* header) {
-    std::string text = cp932 ? *datasets::decode(bytes, datasets::Encoding::cp932) : bytes;
+statements::Table csv_of(const std::string& bytes, bool cp932, std::vector<std::string>* header) {
+    std::string text = cp932 ? *statements::decode(bytes, statements::Encoding::cp932) : bytes;
     text = text::replace_all(text, "\r\n", "\n");
-    return datasets::read_csv(std::move(text), {}, header);
+    return statements::read_csv(std::move(text), {}, header);
 }
 
 std::size_t column_of(const std::vector<std::string>& header, std::string_view name) {
@@ -128,7 +128,7 @@ std::size_t column_of(const std::vector<std::string>& header, std::string_view n
 }
 
 std::vector<Read> read_yayoi(const std::string& bytes) {
-    const datasets::Table table = csv_of(bytes, true, nullptr);
+    const statements::Table table = csv_of(bytes, true, nullptr);
     std::vector<Read> entries;
     for (std::size_t row = 0; row < table.row_count(); ++row) {
         EXPECT_EQ(table.cell_count(row), 25u);
@@ -146,7 +146,7 @@ std::vector<Read> read_yayoi(const std::string& bytes) {
 
 std::vector<Read> read_mf(const std::string& bytes) {
     std::vector<std::string> header;
-    const datasets::Table table = csv_of(bytes, false, &header);
+    const statements::Table table = csv_of(bytes, false, &header);
     EXPECT_EQ(header.size(), 27u);
     const std::size_t date = column_of(header, "取引日"), debit = column_of(header, "借方勘定科目"),
                       credit = column_of(header, "貸方勘定科目"),
@@ -168,7 +168,7 @@ std::vector<Read> read_mf(const std::string& bytes) {
 
 std::vector<Read> read_freee(const std::string& bytes) {
     std::vector<std::string> header;
-    const datasets::Table table = csv_of(bytes, true, &header);
+    const statements::Table table = csv_of(bytes, true, &header);
     EXPECT_EQ(header.size(), 21u);
     const std::size_t kind = column_of(header, "収支区分"), date = column_of(header, "発生日"),
                       account = column_of(header, "勘定科目"), tax = column_of(header, "税区分"),
@@ -194,7 +194,7 @@ std::vector<Read> read_hledger(const std::filesystem::path& file,
         "hledger -f '" + file.string() + "' print -O csv > '" + out.string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << slurp(out);
     std::vector<std::string> header;
-    const datasets::Table table = csv_of(slurp(out), false, &header);
+    const statements::Table table = csv_of(slurp(out), false, &header);
     const std::size_t index = column_of(header, "txnidx"), date = column_of(header, "date"),
                       description = column_of(header, "description"),
                       account = column_of(header, "account"), amount = column_of(header, "amount");

@@ -24,7 +24,7 @@ struct MergeFixture : ::testing::Test {
              std::optional<std::string> created = "2024-05-01T12:34:56.789012") {
         datasets::Dataset d;
         d.headers = std::move(headers);
-        d.data = datasets::Table(rows);
+        d.data = statements::Table(rows);
         d.created = std::move(created);
         d.hash = "h-" + name;
         h.app.store_dataset(name, std::move(d));

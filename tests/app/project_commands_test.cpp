@@ -10,7 +10,7 @@ namespace moricca::app {
 namespace {
 
 using datasets::Dataset;
-using datasets::Table;
+using statements::Table;
 using testing::AppHarness;
 using testing::slurp;
 using testing::TempDir;

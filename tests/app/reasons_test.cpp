@@ -9,9 +9,9 @@
 
 #include "ai/client.hpp"
 #include "ai/http_client.hpp"
-#include "datasets/csv_reader.hpp"
 #include "datasets/project_file.hpp"
 #include "rules/rule_writes.hpp"
+#include "statements/csv_reader.hpp"
 #include "text/file_lock.hpp"
 #include "text/files.hpp"
 #include "text/json.hpp"
@@ -46,8 +46,8 @@ TEST(Reason, CoreFailuresReadInJapanese) {
          "通常のファイルではありません: 「/d/fifo」"},
         {as_ptr(FileError(FileError::Kind::read_only, "/d/kamoku.txt")),
          "読み取り専用のファイルなので置き換えません: 「/d/kamoku.txt」"},
-        {as_ptr(datasets::CsvError(131072)), "131072文字を超える長さのセルがあります"},
-        {as_ptr(datasets::CsvError(datasets::CsvError::Limit::row_cells, 100000)),
+        {as_ptr(statements::CsvError(131072)), "131072文字を超える長さのセルがあります"},
+        {as_ptr(statements::CsvError(statements::CsvError::Limit::row_cells, 100000)),
          "100000個を超えるセルが並んだ行があります"},
         {as_ptr(datasets::ProjectError(Problem::top_not_object)),
          "プロジェクトファイルの形式ではありません (全体がJSONオブジェクトではありません)"},

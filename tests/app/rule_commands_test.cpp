@@ -385,7 +385,7 @@ TEST(ClassificationHelpers, ShopNameUsesTheKeywordsInUse) {
     TempDir dir;
     AppHarness h(dir.path());
     moricca::testing::AppAccess::state(h.app).shop_keywords = {"利用店名"};
-    moricca::datasets::Table data{{"2024/01/05", "カフェ", "摘要欄"}};
+    moricca::statements::Table data{{"2024/01/05", "カフェ", "摘要欄"}};
     EXPECT_EQ(h.app._get_shop_name_from_row(data, 0, {"日付", "ご利用店名", "摘要"}), "カフェ");
     moricca::testing::AppAccess::state(h.app).shop_keywords = moricca::rules::SHOP_KEYWORDS_DEFAULT;
     EXPECT_EQ(h.app._get_shop_name_from_row(data, 0, {"日付", "ご利用店名", "摘要"}), "摘要欄");

@@ -138,7 +138,7 @@ TEST_F(SheetFixture, FailedSortShowsTheSortErrorAndKeepsTheRows) {
 TEST_F(SheetFixture, SortAndEditChangeTheStoredRowsButNotTheHash) {
     datasets::Dataset d;
     d.headers = {"日付", "摘要"};
-    d.data = datasets::Table{{"2", "x"}, {"1", "y"}};
+    d.data = statements::Table{{"2", "x"}, {"1", "y"}};
     d.created = "2024-01-01T00:00:00";
     d.hash = "0327373b572d993701edf5a51c4e1ef9";
     h.app.store_dataset("s", std::move(d));

@@ -38,10 +38,10 @@ bool needs_roles(const Json& fixture) {
 // The layout a user would give in the preview for a fixture the import cannot read by
 // itself: one without a heading, or one whose amounts or date the headings cannot
 // tell. Every other fixture imports without any help.
-std::optional<moricca::datasets::StatementLayout> help_needed(const Json& fixture) {
+std::optional<moricca::statements::StatementLayout> help_needed(const Json& fixture) {
     const bool headed = !fixture["heading_line"].is_null();
     if (headed && !needs_roles(fixture)) return std::nullopt;
-    moricca::datasets::StatementLayout layout;
+    moricca::statements::StatementLayout layout;
     layout.no_heading = !headed;
     layout.first_line = headed ? fixture["heading_line"].get<std::size_t>()
                                : fixture["preamble_lines"].get<std::size_t>() + 1;
@@ -81,7 +81,7 @@ TEST_F(Catalogue, EveryLayoutImportsWithItsHeadingShopAndAmountColumns) {
         ASSERT_TRUE(read) << read.outcome.message->text;
         const auto& statement = read->statement;
 
-        const std::string encoding(moricca::datasets::encoding_name(statement.encoding));
+        const std::string encoding(moricca::statements::encoding_name(statement.encoding));
         if (fixture["import_encoding"].is_string()) {
             EXPECT_EQ(encoding, fixture["import_encoding"].get<std::string>());
         } else {
@@ -217,7 +217,7 @@ TEST_F(Catalogue, StatementsHeadedOnTheirFirstLineReadAsTheyStand) {
     h.app.load_definition_files();
     for (const auto& file : files) {
         SCOPED_TRACE(file.filename().string());
-        auto as_read = moricca::datasets::read_statement_file(file);
+        auto as_read = moricca::statements::read_statement_file(file);
         auto read = h.app.read_statement(file);
         ASSERT_TRUE(as_read && read);
         EXPECT_EQ(read->statement.headers, as_read->headers);

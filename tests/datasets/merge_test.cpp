@@ -5,6 +5,7 @@
 #include "support/rows.hpp"
 
 using namespace moricca::datasets;
+namespace statements = moricca::statements;
 using moricca::testing::Rows;
 using moricca::testing::rows_of;
 
@@ -14,7 +15,7 @@ Dataset table(std::vector<std::string> headers, const Rows& rows,
               std::optional<std::string> created = std::nullopt) {
     Dataset d;
     d.headers = std::move(headers);
-    d.data = Table(rows);
+    d.data = statements::Table(rows);
     d.created = std::move(created);
     d.hash = "0123456789abcdef0123456789abcdef";
     return d;

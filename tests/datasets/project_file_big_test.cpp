@@ -18,8 +18,8 @@ using testing::TempDir;
 
 /// A table whose rows grow from one short cell to several long ones, so that the
 /// room guessed from its first rows runs out before the end.
-Table growing_table(std::size_t rows) {
-    Table table;
+statements::Table growing_table(std::size_t rows) {
+    statements::Table table;
     for (std::size_t r = 0; r < rows; ++r) {
         std::vector<std::string> cells(1 + r % 4 + r * 4 / rows);
         for (std::size_t c = 0; c < cells.size(); ++c)

@@ -24,8 +24,8 @@ std::string crlf_lines(std::initializer_list<std::string_view> lines) {
     return out;
 }
 
-Dataset record(std::vector<std::string> headers, Table data, std::optional<std::string> created,
-               std::optional<std::string> hash) {
+Dataset record(std::vector<std::string> headers, statements::Table data,
+               std::optional<std::string> created, std::optional<std::string> hash) {
     Dataset d;
     d.headers = std::move(headers);
     d.data = std::move(data);
@@ -60,10 +60,11 @@ TEST(ProjectFileText, EmptyStoreWritesEmptyDatasetsObject) {
 
 TEST(ProjectFileText, LayoutByteForByte) {
     Store store;
-    store.put("明細", record({"日付", "金額"}, Table{{"2024/01/02", "1,000"}, {}, {"só"}},
-                             "2024-01-02T03:04:05.123456", "0327373b572d993701edf5a51c4e1ef9"));
-    store.put("_統合ビュー", record({}, Table{}, "2024-01-02T03:04:05", ""));
-    store.put("bare", record({"a"}, Table{{""}}, std::nullopt, std::nullopt));
+    store.put("明細",
+              record({"日付", "金額"}, statements::Table{{"2024/01/02", "1,000"}, {}, {"só"}},
+                     "2024-01-02T03:04:05.123456", "0327373b572d993701edf5a51c4e1ef9"));
+    store.put("_統合ビュー", record({}, statements::Table{}, "2024-01-02T03:04:05", ""));
+    store.put("bare", record({"a"}, statements::Table{{""}}, std::nullopt, std::nullopt));
 
     std::string text = project_file_text(store, "2024-05-06T07:08:09.000001");
     EXPECT_EQ(text, crlf_lines({
@@ -134,7 +135,7 @@ TEST(ProjectFileText, Escapes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
         Store store;
-        Table data;
+        statements::Table data;
         data.append_row({std::string_view(c.cell)});
         store.put("x", record({}, std::move(data), std::nullopt, std::nullopt));
         std::string text = project_file_text(store, "t");
@@ -147,7 +148,7 @@ TEST(ProjectFileText, Escapes) {
 
 TEST(ProjectFileText, EscapesKeysAndNames) {
     Store store;
-    store.put("a\"b\n", record({"h\t"}, Table{}, std::nullopt, std::nullopt));
+    store.put("a\"b\n", record({"h\t"}, statements::Table{}, std::nullopt, std::nullopt));
     std::string text = project_file_text(store, "t");
     EXPECT_NE(text.find(R"("a\"b\n": {)"), std::string::npos);
     EXPECT_EQ(read_project_text(text).names(), std::vector<std::string>{"a\"b\n"});
@@ -155,7 +156,8 @@ TEST(ProjectFileText, EscapesKeysAndNames) {
 
 TEST(ProjectFileText, RefusesTextThatIsNotUtf8) {
     Store store;
-    store.put("壊れた", record({"ok"}, Table{{"ok", "\xff"}}, std::nullopt, std::nullopt));
+    store.put("壊れた",
+              record({"ok"}, statements::Table{{"ok", "\xff"}}, std::nullopt, std::nullopt));
     try {
         project_file_text(store, "t");
         FAIL() << "no error";
@@ -171,7 +173,7 @@ TEST(ProjectFileText, MatchesReferenceLayoutOnVariedStore) {
     const std::vector<std::string> pieces = {"a", "あ", "\"", "\\", "\n", "\x02"};
     Store store;
     for (int d = 0; d < 4; ++d) {
-        Table data;
+        statements::Table data;
         for (int r = 0; r < 30; ++r) {
             std::vector<std::string> row;
             for (int c = 0; c < (r * 7 + d) % 6; ++c) {
@@ -195,10 +197,11 @@ TEST(ProjectFile, RoundTripKeepsNamesOrderRecordsAndFields) {
     Store store;
     store.put("b明細",
               record({"日付", "摘要", "金額"},
-                     Table{{"2024-01-01", "スーパー", "-1200"}, {"x"}, {}, {"1", "2", "3", "4"}},
+                     statements::Table{
+                         {"2024-01-01", "スーパー", "-1200"}, {"x"}, {}, {"1", "2", "3", "4"}},
                      "2024-01-02T03:04:05.123456", "0327373b572d993701edf5a51c4e1ef9"));
-    store.put("a", record({}, Table{}, "2024-01-02T03:04:05", ""));
-    store.put("c", record({"h"}, Table{{"v"}}, std::nullopt, std::nullopt));
+    store.put("a", record({}, statements::Table{}, "2024-01-02T03:04:05", ""));
+    store.put("c", record({"h"}, statements::Table{{"v"}}, std::nullopt, std::nullopt));
     auto path = dir / "p.moricca";
     write_project_file(path, store);
 
@@ -270,7 +273,7 @@ TEST(ProjectFile, ForeignDocumentsKeepTheirMembers) {
     ASSERT_EQ(store.names(), std::vector<std::string>{"k"});
     const Dataset* k = store.find("k");
     EXPECT_EQ(k->headers, std::vector<std::string>{"a"});
-    EXPECT_TRUE(k->data == (Table{{"1", "2"}, {}}));
+    EXPECT_TRUE(k->data == (statements::Table{{"1", "2"}, {}}));
     EXPECT_EQ(k->extra["x"][0]["y"], nlohmann::ordered_json::array());
     std::string text = project_file_text(store, "S");
     EXPECT_EQ(text, reference_layout(text));
@@ -371,8 +374,8 @@ TEST(ProjectFile, SkippedBadValuesDoNotDisturbTheRest) {
              "headers":["h"],"data":[["ok"]]},
         "b":{"headers":[],"data":[[],["1","2"]]}}})");
     EXPECT_EQ(store.find("a")->headers, std::vector<std::string>{"h"});
-    EXPECT_TRUE(store.find("a")->data == (Table{{"ok"}}));
-    EXPECT_TRUE(store.find("b")->data == (Table{{}, {"1", "2"}}));
+    EXPECT_TRUE(store.find("a")->data == (statements::Table{{"ok"}}));
+    EXPECT_TRUE(store.find("b")->data == (statements::Table{{}, {"1", "2"}}));
 }
 
 // --- refusals --------------------------------------------------------------------
@@ -458,7 +461,7 @@ TEST(ProjectFile, FailedWriteLeavesEarlierFileIntact) {
     // allowed target name it cannot be created.
     auto path = dir.write(std::string(250, 'p') + ".json", "earlier");
     Store store;
-    store.put("a", record({"h"}, Table{{"v"}}, std::nullopt, std::nullopt));
+    store.put("a", record({"h"}, statements::Table{{"v"}}, std::nullopt, std::nullopt));
     EXPECT_THROW(write_project_file(path, store), text::FileError);
     EXPECT_EQ(slurp(path), "earlier");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),

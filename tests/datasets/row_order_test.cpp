@@ -16,6 +16,7 @@
 #include "text/unicode.hpp"
 
 using namespace moricca::datasets;
+namespace statements = moricca::statements;
 using moricca::testing::rows_of;
 
 namespace {
@@ -25,10 +26,12 @@ constexpr auto DESC = SortDirection::descending;
 
 // Rows named by their first cell, sorted by the second; a row given as a name alone
 // has no cell there.
-Table named_rows(const std::vector<std::vector<std::string>>& rows) { return Table(rows); }
+statements::Table named_rows(const std::vector<std::vector<std::string>>& rows) {
+    return statements::Table(rows);
+}
 
 // The row names in the order sorting by column 1 gives, joined by ",".
-std::string names_in_order(const Table& table, SortDirection direction) {
+std::string names_in_order(const statements::Table& table, SortDirection direction) {
     std::string names;
     for (std::size_t r : cell_sort_order(table, 1, direction)) {
         if (!names.empty()) names += ',';
@@ -38,7 +41,7 @@ std::string names_in_order(const Table& table, SortDirection direction) {
 }
 
 TEST(CellSortOrder, ElevenRowsOfNumbersTextsAndEmptyCells) {
-    Table table = named_rows({
+    statements::Table table = named_rows({
         {"a", "1,234"},
         {"b", ""},
         {"c", "abc"},
@@ -61,7 +64,7 @@ TEST(CellSortOrder, ElevenRowsOfNumbersTextsAndEmptyCells) {
 }
 
 TEST(CellSortOrder, EqualKeysKeepTheirOrderInBothDirections) {
-    const Table table = named_rows({
+    const statements::Table table = named_rows({
         {"a", "B"},
         {"b", "1.0"},
         {"c", ""},
@@ -78,7 +81,7 @@ TEST(CellSortOrder, EqualKeysKeepTheirOrderInBothDirections) {
 }
 
 TEST(CellSortOrder, NanAboveEveryNumberAndEqualToNan) {
-    const Table table = named_rows({
+    const statements::Table table = named_rows({
         {"a", "nan"},
         {"b", "inf"},
         {"c", "x"},
@@ -93,7 +96,7 @@ TEST(CellSortOrder, NanAboveEveryNumberAndEqualToNan) {
 }
 
 TEST(CellSortOrder, TextsLowerCasedByUnicodeRulesAndComparedByCodePoints) {
-    const Table table = named_rows({
+    const statements::Table table = named_rows({
         {"a", "Ｂ"},  // full-width, lowers to ｂ U+FF42
         {"b", "ｂ"},
         {"c", "Éclair"},
@@ -117,8 +120,8 @@ TEST(CellSortOrder, TextsLowerCasedByUnicodeRulesAndComparedByCodePoints) {
 }
 
 TEST(CellSortOrder, NoRowsOrNoCellsKeepTheOrder) {
-    EXPECT_TRUE(cell_sort_order(Table{}, 0, ASC).empty());
-    const Table table = named_rows({{"a"}, {"b", "x", ""}, {"c"}});
+    EXPECT_TRUE(cell_sort_order(statements::Table{}, 0, ASC).empty());
+    const statements::Table table = named_rows({{"a"}, {"b", "x", ""}, {"c"}});
     EXPECT_EQ(cell_sort_order(table, 2, ASC), (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_EQ(cell_sort_order(table, 2, DESC), (std::vector<std::size_t>{0, 1, 2}));
 }
@@ -146,7 +149,7 @@ bool plain_less(const PlainKey& a, const PlainKey& b) {
 }
 
 // Sorting column 1 of `table` must give what a plain stable sort of plain keys gives.
-void expect_plain_order(const Table& table) {
+void expect_plain_order(const statements::Table& table) {
     std::vector<PlainKey> keys;
     for (std::size_t r = 0; r < table.row_count(); ++r)
         keys.push_back(plain_key(table.cell_or_empty(r, 1)));
@@ -175,7 +178,7 @@ TEST(CellSortOrder, MatchesAPlainStableSortOnRandomCells) {
     std::mt19937 random(7);
     std::uniform_int_distribution<std::size_t> pick(0, pool.size());
     for (int round = 0; round < 20; ++round) {
-        Table table;
+        statements::Table table;
         for (int r = 0; r < 300; ++r) {
             const std::size_t p = pick(random);
             if (p == pool.size())
@@ -190,7 +193,7 @@ TEST(CellSortOrder, MatchesAPlainStableSortOnRandomCells) {
 // A column whose first rows are nearly all distinct is sorted without looking its
 // texts up; texts that come back later, in other letter cases too, must still tie.
 TEST(CellSortOrder, MostlyDistinctColumnStillTiesEqualTexts) {
-    Table table;
+    statements::Table table;
     for (int r = 0; r < 70000; ++r) {
         std::string text = "Memo " + std::to_string((r * 7919) % 68000);
         if (r % 3 == 0) text = "MEMO " + text.substr(5);

@@ -108,7 +108,7 @@ TEST(JournalWithDefinitions, BooksTransfersAndPrivateUseWithTheirTaxCategories) 
     exports::RowAccounts accounts;
     for (const char* a : {"カード引落", "私用", "私用", "食費", "保険料", "売上高", "集計外"})
         accounts.push_back(a);
-    const datasets::Table data = {
+    const statements::Table data = {
         {"2024/04/27", "50,000", ""}, {"2024/04/01", "3,000", ""}, {"2024/04/02", "", "10,000"},
         {"2024/04/03", "800", ""},    {"2024/04/04", "5,000", ""}, {"2024/04/05", "", "1,100"},
         {"2024/04/06", "100", ""},
@@ -146,7 +146,7 @@ TEST(JournalWithDefinitions, BooksTransfersAndPrivateUseWithTheirTaxCategories) 
 }
 
 TEST(JournalWithDefinitions, DatesWithoutAYearTakeItFromTheRowsAroundThemOrTheSettings) {
-    const datasets::Table data = {{"12/30", "1"}, {"2024/12/31", "1"}, {"1/2", "1"}};
+    const statements::Table data = {{"12/30", "1"}, {"2024/12/31", "1"}, {"1/2", "1"}};
     exports::RowAccounts accounts;
     for (int i = 0; i < 3; ++i) accounts.push_back("消耗品費");
     const std::vector<exports::AmountColumn> columns = {exports::AmountColumn::none,
@@ -160,7 +160,7 @@ TEST(JournalWithDefinitions, DatesWithoutAYearTakeItFromTheRowsAroundThemOrTheSe
     EXPECT_EQ(journal.entries[0].date, (exports::CalendarDate{2024, 12, 30}));
     EXPECT_EQ(journal.entries[2].date, (exports::CalendarDate{2025, 1, 2}));
 
-    const datasets::Table yearless = {{"4/1", "1"}};
+    const statements::Table yearless = {{"4/1", "1"}};
     EXPECT_TRUE(exports::needs_year(yearless, 0));
     journal =
         exports::build_journal_entries(yearless, accounts, columns, {}, definitions, settings);

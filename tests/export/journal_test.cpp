@@ -35,7 +35,7 @@ rules::TypeTable types() {
 }
 
 struct Statement {
-    datasets::Table data;
+    statements::Table data;
     exports::RowAccounts accounts;
 };
 
@@ -46,7 +46,7 @@ Statement statement(const std::vector<std::pair<std::string, std::vector<std::st
         s.accounts.push_back(account);
         cells.push_back(row);
     }
-    s.data = datasets::Table(cells);
+    s.data = statements::Table(cells);
     return s;
 }
 

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadRowAmounts, SumsEachSideAndCountsWhatItCannotRead) {
     const std::vector<AmountColumn> columns = {AmountColumn::none, AmountColumn::payment,
                                                AmountColumn::payment, AmountColumn::income};
-    const datasets::Table data = {
+    const statements::Table data = {
         {"2024/04/01", "▲500", "1,000円", "￥300"},
         {"2024/04/02", "abc", "", "x"},
         {"2024/04/03", "200"},  // a short row
@@ -68,7 +68,7 @@ TEST(ReadRowAmounts, SignedAndFlaggedAmountsTakeTheirSide) {
                A = AmountColumn::amount;
     struct Case {
         std::vector<AmountColumn> columns;
-        datasets::Table row;
+        statements::Table row;
         exports::RowAmounts expected;
     };
     const std::vector<Case> cases = {

@@ -22,7 +22,7 @@ exports::RowAccounts accounts_of(std::initializer_list<std::string_view> names) 
 struct ComputedSheet : ::testing::Test {
     std::vector<std::string> headers = {"日付", "摘要", "金額", "備考,メモ"};
     std::vector<std::string> columns = {"科目", "日付", "摘要", "金額", "備考,メモ"};
-    datasets::Table data = {
+    statements::Table data = {
         {"2024/04/01", "カフェ, ミモザ", "1,320", ""},
         {"2024/04/02", "店 \"A\"", "500", "行\r\n分け"},
         {"2024/04/03"},
@@ -64,7 +64,7 @@ TEST_F(ComputedSheet, WritesOnlyTheChosenColumnsInDisplayOrder) {
 
 TEST(SheetExport, OwnAccountColumnIsWrittenAsStored) {
     std::vector<std::string> headers = {"日付", "金額", "科目"};
-    datasets::Table data = {{"2024/04/01", "100", "食費"}, {"2024/04/02"}, {"", "", "", "余り"}};
+    statements::Table data = {{"2024/04/01", "100", "食費"}, {"2024/04/02"}, {"", "", "", "余り"}};
     exports::RowAccounts unused;
     EXPECT_EQ(sheet_csv(headers, data.row_count(), exports::sheet_cells(headers, data, unused)),
               BOM + "日付,金額,科目\r\n2024/04/01,100,食費\r\n2024/04/02,,\r\n,,\r\n");
@@ -72,7 +72,7 @@ TEST(SheetExport, OwnAccountColumnIsWrittenAsStored) {
 
 TEST(SheetExport, EmptyDatasetGivesTheHeadingRowOnly) {
     std::vector<std::string> headers;
-    datasets::Table data;
+    statements::Table data;
     exports::RowAccounts accounts;
     EXPECT_EQ(sheet_csv({"科目"}, 0, exports::sheet_cells(headers, data, accounts)),
               BOM + "科目\r\n");

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "datasets/statement_reader.hpp"
 #include "rules/classify.hpp"
 #include "rules/keywords.hpp"
 #include "rules/rule_file.hpp"
 #include "rules/symbols.hpp"
+#include "statements/statement_reader.hpp"
 #include "support/source_tree.hpp"
 #include "text/files.hpp"
 
@@ -29,7 +29,7 @@ rules::TypeTable types_of(std::initializer_list<std::pair<std::string_view, std:
     return types;
 }
 
-exports::Totals totals_of(const std::vector<std::string>& headers, const datasets::Table& data,
+exports::Totals totals_of(const std::vector<std::string>& headers, const statements::Table& data,
                           const exports::RowAccounts& accounts, const rules::TypeTable& types) {
     auto result = exports::compute_totals(headers, data, accounts, PAYMENT, INCOME, types);
     EXPECT_TRUE(std::holds_alternative<exports::Totals>(result));
@@ -40,7 +40,7 @@ exports::Totals totals_of(const std::vector<std::string>& headers, const dataset
 // is no amount column; accounts in every group, short and long rows, inf and nan.
 struct Statement : ::testing::Test {
     std::vector<std::string> headers = {"日付", "お支払金額", "手数料出金", "お預り金額", "残高"};
-    datasets::Table data = {
+    statements::Table data = {
         {"04/01", "1,200", "", "", "10,000"},
         {"04/02", "800", "100", "", "9,100"},
         {"04/03", "", "", "50,000", "59,100"},
@@ -156,7 +156,7 @@ TEST(Totals, OrderByGroupThenLargerTotalThenName) {
         {"消耗品費", "300", ""},   {"返品", "-50", ""},   {"売上", "", "10"},
         {"仮払", "20", ""},        {"会議費", "300", ""}, {"食費", "100", "500"},
     };
-    datasets::Table data;
+    statements::Table data;
     exports::RowAccounts accounts;
     for (const auto& row : rows) {
         data.append_row({row.payment, row.income});
@@ -179,12 +179,12 @@ TEST(Totals, OrderByGroupThenLargerTotalThenName) {
 
 TEST(Totals, OwnAccountColumnAndNoRows) {
     const std::vector<std::string> headers = {"科目", "出金"};
-    datasets::Table data = {{"食費", "100"}, {}, {"食費", "1,000"}};
+    statements::Table data = {{"食費", "100"}, {}, {"食費", "1,000"}};
     auto totals = totals_of(headers, data, exports::accounts_of_column(data, 0), {});
     EXPECT_EQ(totals.lines,
               (std::vector<TotalsLine>{{"食費", "", 2, 1100, 0, -1100}, {"", "", 1, 0, 0, 0}}));
 
-    datasets::Table empty;
+    statements::Table empty;
     exports::RowAccounts none;
     EXPECT_EQ(exports::totals_csv(totals_of(headers, empty, none, {})),
               BOM + "科目,区分,件数,支出合計,収入合計,差引\r\n合計,,0,0,0,0\r\n");
@@ -212,7 +212,7 @@ TEST(Totals, ShippedKeywordsTotalTheShippedStatements) {
         {"bank_statement_utf8bom.csv", {N, N, P, I, N}, 43432, 3550},
     };
     for (const auto& c : cases) {
-        auto statement = datasets::read_statement_file(example(c.file));
+        auto statement = statements::read_statement_file(example(c.file));
         ASSERT_TRUE(statement) << c.file;
         EXPECT_EQ(exports::amount_columns(statement->headers, keywords.payment, keywords.income),
                   c.columns)

@@ -68,7 +68,7 @@ protected:
                       const std::vector<std::vector<std::string>>& rows) {
         datasets::Dataset record;
         record.headers = std::move(headers);
-        record.data = datasets::Table(rows);
+        record.data = statements::Table(rows);
         testing::AppAccess::state(app()).datasets.put(name, std::move(record));
         testing::AppAccess::state(app()).current_dataset = name;
         app().render_table();

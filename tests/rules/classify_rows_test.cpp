@@ -8,7 +8,7 @@
 
 #include "rules/rule_file.hpp"
 
-using moricca::datasets::Table;
+using moricca::statements::Table;
 using namespace moricca::rules;
 
 namespace {

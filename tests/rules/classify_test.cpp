@@ -6,7 +6,6 @@
 
 #include "rules/rule_file.hpp"
 
-using moricca::datasets::Table;
 using moricca::rules::Classifier;
 using moricca::rules::classify_shop;
 using moricca::rules::format_kamoku_with_symbol;
@@ -14,6 +13,7 @@ using moricca::rules::get_shop_name_from_row;
 using moricca::rules::kamoku_symbols_default;
 using moricca::rules::parse_rule_file;
 using moricca::rules::SHOP_KEYWORDS_DEFAULT;
+using moricca::statements::Table;
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "datasets/table.hpp"
+#include "statements/table.hpp"
 
 namespace moricca::testing {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-inline Rows rows_of(const datasets::Table& table) {
+inline Rows rows_of(const statements::Table& table) {
     Rows rows;
     for (std::size_t r = 0; r < table.row_count(); ++r) rows.push_back(table.row(r));
     return rows;

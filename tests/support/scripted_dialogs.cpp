@@ -34,7 +34,7 @@ void put_dataset(app::Moricca& app, const std::string& name, std::vector<std::st
                  const std::vector<std::vector<std::string>>& rows) {
     datasets::Dataset record;
     record.headers = std::move(headers);
-    record.data = datasets::Table(rows);
+    record.data = statements::Table(rows);
     app.store_dataset(name, std::move(record));
     AppAccess::state(app).current_dataset = name;
 }

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "datasets/table.hpp"
+#include "statements/table.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 /// A text the reader refuses; what() says why.
 class CsvError : public std::runtime_error {
@@ -87,4 +87,4 @@ CsvBounds csv_bounds_of_bytes(std::string_view bytes);
 Table read_csv_fed(char* text, TextFeed& feed, CsvBounds bounds, const RowFilter& keep = {},
                    std::vector<std::string>* header = nullptr);
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

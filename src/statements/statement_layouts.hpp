@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "datasets/heading.hpp"
+#include "statements/heading.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 inline constexpr std::string_view STATEMENT_LAYOUTS_FILE_NAME = "statement_layouts.txt";
 
@@ -51,4 +51,4 @@ const StatementLayout* find_layout(const LayoutBook& book, std::string_view comp
 /// Puts `layout` under `company`, replacing one that is there in its place.
 void put_layout(LayoutBook& book, std::string company, StatementLayout layout);
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 enum class Encoding { utf8_sig, utf8, shift_jis, cp932, euc_jp, iso2022_jp, utf16_le, utf16_be };
 
@@ -57,4 +57,4 @@ class DoubleByteTable;
 /// other encodings.
 const DoubleByteTable* double_byte_table(Encoding encoding);
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

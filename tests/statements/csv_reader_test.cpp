@@ -1,4 +1,4 @@
-#include "datasets/csv_reader.hpp"
+#include "statements/csv_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "datasets/text_feed.hpp"
+#include "statements/text_feed.hpp"
 #include "support/rows.hpp"
 
-using moricca::datasets::CsvError;
-using moricca::datasets::MAX_CELL_CHARS;
-using moricca::datasets::read_csv;
-using moricca::datasets::read_csv_fed;
-using moricca::datasets::Table;
-using moricca::datasets::TextFeed;
+using moricca::statements::CsvError;
+using moricca::statements::MAX_CELL_CHARS;
+using moricca::statements::read_csv;
+using moricca::statements::read_csv_fed;
+using moricca::statements::Table;
+using moricca::statements::TextFeed;
 
 using moricca::testing::Rows;
 using moricca::testing::rows_of;
@@ -61,7 +61,7 @@ FedRead read_fed(const std::string& text, std::size_t piece, bool with_header = 
     FedRead read;
     try {
         read.table = read_csv_fed(
-            start, feed, moricca::datasets::csv_bounds_of_bytes(text),
+            start, feed, moricca::statements::csv_bounds_of_bytes(text),
             [&](std::size_t index, const auto&) {
                 read.seen.push_back(index);
                 return true;
@@ -310,7 +310,7 @@ TEST(CsvBounds, CountEveryLineEndAndCommaWhereverTheyFall) {
         const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n') +
                                                     std::count(bytes.begin(), bytes.end(), '\r'));
         const auto commas = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ','));
-        const auto bounds = moricca::datasets::csv_bounds_of_bytes(bytes);
+        const auto bounds = moricca::statements::csv_bounds_of_bytes(bytes);
         EXPECT_EQ(bounds.rows, lines + 1);
         EXPECT_EQ(bounds.cells, lines + commas + 1);
     }
@@ -339,7 +339,7 @@ TEST(CsvBounds, RunsOfOneSeparatorFillEveryLaneWithoutWrapping) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes from " +
                      std::to_string(static_cast<unsigned char>(c.bytes.back())));
-        const auto bounds = moricca::datasets::csv_bounds_of_bytes(c.bytes);
+        const auto bounds = moricca::statements::csv_bounds_of_bytes(c.bytes);
         EXPECT_EQ(bounds.rows, c.line_ends + 1);
         EXPECT_EQ(bounds.cells, c.line_ends + c.commas + 1);
     }

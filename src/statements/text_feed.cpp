@@ -1,6 +1,6 @@
-#include "datasets/text_feed.hpp"
+#include "statements/text_feed.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 void TextFeed::publish(std::size_t size) {
     {
@@ -41,4 +41,4 @@ void TextFeed::cancel() {
     cancelled_ = true;
 }
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

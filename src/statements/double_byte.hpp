@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 class TextFeed;
 
@@ -83,4 +83,4 @@ private:
     std::size_t growth_ = 1;
 };
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "datasets/decode.hpp"
-#include "datasets/table.hpp"
+#include "statements/decode.hpp"
+#include "statements/table.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 /// How many lines at the start of a statement are looked at for its heading.
 inline constexpr std::size_t HEADING_SEARCH_LINES = 30;
@@ -86,4 +86,4 @@ private:
     std::size_t run_ = 0;
 };
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

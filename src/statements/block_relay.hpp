@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 /// A producer fills one of `Count` blocks while a thread of the relay's own consumes
 /// those handed over, in the order they were handed over. The blocks are made once,
@@ -94,4 +94,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

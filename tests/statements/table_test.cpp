@@ -1,11 +1,11 @@
-#include "datasets/table.hpp"
+#include "statements/table.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using moricca::datasets::Table;
+using moricca::statements::Table;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "datasets/statement_reader.hpp"
+#include "statements/statement_reader.hpp"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -23,21 +23,21 @@
 #include <random>
 #include <string>
 
-#include "datasets/content_hash.hpp"
-#include "datasets/csv_reader.hpp"
+#include "statements/content_hash.hpp"
+#include "statements/csv_reader.hpp"
 #include "support/encode.hpp"
 #include "support/rows.hpp"
 #include "support/scripted_dialogs.hpp"
 #include "text/files.hpp"
 #include "text/unicode.hpp"
 
-using moricca::datasets::CsvError;
-using moricca::datasets::Encoding;
-using moricca::datasets::encoding_name;
-using moricca::datasets::OverlongCellWatch;
-using moricca::datasets::read_statement;
-using moricca::datasets::read_statement_file;
-using moricca::datasets::Table;
+using moricca::statements::CsvError;
+using moricca::statements::Encoding;
+using moricca::statements::encoding_name;
+using moricca::statements::OverlongCellWatch;
+using moricca::statements::read_statement;
+using moricca::statements::read_statement_file;
+using moricca::statements::Table;
 using moricca::testing::encode;
 using moricca::testing::TempDir;
 
@@ -206,7 +206,7 @@ TEST(StatementReader, ChosenEncodingAndSeparatorAreTheOnlyOnesTried) {
     ASSERT_TRUE(as_found);
     EXPECT_EQ(as_found->headers.size(), 1u);
 
-    moricca::datasets::ReadChoices choices;
+    moricca::statements::ReadChoices choices;
     choices.separator = '\t';
     auto chosen = read_statement(encode(text, "SHIFT_JIS"), choices);
     ASSERT_TRUE(chosen);
@@ -330,7 +330,7 @@ TEST(StatementFile, AnOverlongCellStopsTheRead) {
     { std::ofstream(shift_jis) << "\x82\xa0"; }
     std::filesystem::resize_file(shift_jis, std::size_t{2} << 30);
     const std::function<void()> reads[] = {
-        [&] { (void)moricca::datasets::read_statement_bytes(zeros); },
+        [&] { (void)moricca::statements::read_statement_bytes(zeros); },
         [&] { (void)read_statement_file(shift_jis); },
     };
     for (const auto& read : reads) {
@@ -381,7 +381,7 @@ long held_kib(const std::string& bytes) {
 // other process and no load on the machine can move; the peak of reading such lines
 // is measured by bench/hostile_inputs_bench.
 TEST(StatementReader, CommaDenseLinesCostTheIndexAndNoMore) {
-    const long cells = static_cast<long>(moricca::datasets::MAX_ROW_CELLS);
+    const long cells = static_cast<long>(moricca::statements::MAX_ROW_CELLS);
     const std::string commas(static_cast<std::size_t>(cells - 1), ',');
     const long mib = 1024;
     long row = held_kib("h\n1" + commas + "\n");
@@ -395,7 +395,7 @@ TEST(StatementReader, CommaDenseLinesCostTheIndexAndNoMore) {
 // One cell more than a line may hold, or a hundred times more, is refused as such,
 // in a heading and in a row alike.
 TEST(StatementReader, LinesOfMoreCellsThanTheLimitAreRefused) {
-    const std::size_t limit = moricca::datasets::MAX_ROW_CELLS;
+    const std::size_t limit = moricca::statements::MAX_ROW_CELLS;
     for (std::size_t commas : {limit, 100 * limit}) {
         const std::string line(commas, ',');
         for (const std::string& bytes : {"h\n1" + line + "\n", line + "\nx\n"}) {
@@ -443,12 +443,12 @@ TEST(StatementFile, ATryThatFailsLateStillLeavesTheWholeFileToTheNext) {
 }
 
 // A statement's reading done step by step: decoding, the CSV reader, the hash.
-moricca::datasets::Statement read_step_by_step(const std::string& bytes, Encoding encoding) {
-    moricca::datasets::Statement statement;
+moricca::statements::Statement read_step_by_step(const std::string& bytes, Encoding encoding) {
+    moricca::statements::Statement statement;
     statement.encoding = encoding;
-    std::optional<std::string> text = moricca::datasets::decode(bytes, encoding);
+    std::optional<std::string> text = moricca::statements::decode(bytes, encoding);
     if (!text) throw std::runtime_error("not decoded");
-    statement.data = moricca::datasets::read_csv(
+    statement.data = moricca::statements::read_csv(
         *text,
         [](std::size_t, const auto& cells) {
             return std::any_of(cells.begin(), cells.end(), [](std::string_view cell) {
@@ -456,7 +456,7 @@ moricca::datasets::Statement read_step_by_step(const std::string& bytes, Encodin
             });
         },
         &statement.headers);
-    statement.hash = moricca::datasets::calculate_file_hash(statement.headers, statement.data);
+    statement.hash = moricca::statements::calculate_file_hash(statement.headers, statement.data);
     return statement;
 }
 
@@ -488,8 +488,8 @@ std::string long_statement(std::string_view last_row = "", const char* encoding 
     return encode(text + std::string(last_row), encoding);
 }
 
-void expect_same_statement(const moricca::datasets::Statement& read,
-                           const moricca::datasets::Statement& expected) {
+void expect_same_statement(const moricca::statements::Statement& read,
+                           const moricca::statements::Statement& expected) {
     EXPECT_EQ(encoding_name(read.encoding), encoding_name(expected.encoding));
     EXPECT_EQ(read.headers, expected.headers);
     EXPECT_EQ(read.data, expected.data);
@@ -557,7 +557,7 @@ TEST(StatementFile, ALongFileReadsAsItsBytesDo) {
 }
 
 TEST(StatementReader, AnOverlongCellInALongStatementCountsOnlyWhenItsBytesDecode) {
-    const std::string bytes = "a\r\n" + std::string(moricca::datasets::MAX_CELL_CHARS + 1, 'x') +
+    const std::string bytes = "a\r\n" + std::string(moricca::statements::MAX_CELL_CHARS + 1, 'x') +
                               "\r\n" + long_statement();
     EXPECT_THROW(read_statement(bytes), CsvError);
     // A sequence no encoding defines, at the very end.

@@ -1,16 +1,16 @@
 // Finding a statement's heading below lines about the account, and reading a statement
 // laid out as the user says.
-#include "datasets/heading.hpp"
+#include "statements/heading.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "datasets/content_hash.hpp"
-#include "datasets/statement_reader.hpp"
+#include "statements/content_hash.hpp"
+#include "statements/statement_reader.hpp"
 
-using namespace moricca::datasets;
+using namespace moricca::statements;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "datasets/statement_reader.hpp"
+#include "statements/statement_reader.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,16 +11,16 @@
 #include <memory>
 #include <thread>
 
-#include "datasets/content_hash.hpp"
-#include "datasets/csv_reader.hpp"
-#include "datasets/double_byte.hpp"
-#include "datasets/huge_pages.hpp"
-#include "datasets/text_feed.hpp"
+#include "statements/content_hash.hpp"
+#include "statements/csv_reader.hpp"
+#include "statements/double_byte.hpp"
+#include "statements/huge_pages.hpp"
+#include "statements/text_feed.hpp"
 #include "text/files.hpp"
 #include "text/open_file.hpp"
 #include "text/unicode.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 namespace {
 
@@ -386,4 +386,4 @@ std::string read_statement_bytes(const std::filesystem::path& path) {
     return bytes;
 }
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "datasets/statement_reader.hpp"
+#include "statements/statement_reader.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 /// The header keywords the search looks for.
 struct HeadingKeywords {
@@ -96,4 +96,4 @@ bool apply_layout(Statement& statement, const StatementLayout& layout);
 /// what is left.
 void take_trailing_rows(Statement& statement, std::size_t rows);
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 /// Rows of cell texts; rows may differ in length. Cells are UTF-8 texts.
 class Table {
@@ -181,4 +181,4 @@ private:
     std::size_t size_;
 };
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

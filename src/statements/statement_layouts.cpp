@@ -1,10 +1,10 @@
-#include "datasets/statement_layouts.hpp"
+#include "statements/statement_layouts.hpp"
 
 #include <charconv>
 
 #include "text/unicode.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 namespace {
 
@@ -191,4 +191,4 @@ void put_layout(LayoutBook& book, std::string company, StatementLayout layout) {
     book.emplace_back(std::move(company), std::move(layout));
 }
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 /// Asks the kernel to back the whole 2 MiB pages inside [data, data + size) with huge
 /// pages once they are touched. Only advice: nothing changes where it is not supported.
@@ -20,4 +20,4 @@ void release_pages(void* data, std::size_t size);
 /// pages for it.
 void reserve_huge(std::string& buffer, std::size_t size);
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

@@ -1,13 +1,13 @@
-#include "datasets/content_hash.hpp"
+#include "statements/content_hash.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <string>
 
-using moricca::datasets::calculate_file_hash;
-using moricca::datasets::content_hash_text;
-using moricca::datasets::Table;
+using moricca::statements::calculate_file_hash;
+using moricca::statements::content_hash_text;
+using moricca::statements::Table;
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST(ContentHash, ThreeByteCharactersAtTheEdgesOfTheirRanges) {
 // Rows hashed on a second thread give the hash of the whole text, however the rows
 // fall into the blocks handed over (65,536 cells each).
 TEST(ContentHash, RowsHashedBesideGiveTheSameHash) {
-    using moricca::datasets::ContentHasher;
+    using moricca::statements::ContentHasher;
     auto rows_of = [](std::size_t rows, std::size_t width) {
         Table table;
         std::vector<std::string> row(width);

@@ -1,4 +1,4 @@
-#include "datasets/decode.hpp"
+#include "statements/decode.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "datasets/double_byte.hpp"
-#include "datasets/text_feed.hpp"
+#include "statements/double_byte.hpp"
+#include "statements/text_feed.hpp"
 #include "support/encode.hpp"
 #include "support/scripted_dialogs.hpp"
 #include "text/unicode.hpp"
 
-using moricca::datasets::decode;
-using moricca::datasets::decode_consuming;
-using moricca::datasets::Encoding;
-using moricca::datasets::encoding_name;
+using moricca::statements::decode;
+using moricca::statements::decode_consuming;
+using moricca::statements::Encoding;
+using moricca::statements::encoding_name;
 using moricca::text::replace_all;
 
 namespace {
@@ -144,7 +144,7 @@ TEST(EncodingNames, AreTheReportedNames) {
 }
 
 TEST(DecodeConsuming, LeavesTheBytesForTheNextTryWhenItFails) {
-    for (Encoding e : moricca::datasets::IMPORT_ENCODINGS) {
+    for (Encoding e : moricca::statements::IMPORT_ENCODINGS) {
         std::string bytes = "\x85\x1B$Z\xFF\xFE";
         EXPECT_FALSE(decode_consuming(bytes, e)) << encoding_name(e);
         EXPECT_EQ(bytes, "\x85\x1B$Z\xFF\xFE") << encoding_name(e);
@@ -169,7 +169,7 @@ TEST(DecodeChunks, LineEndsAndCharactersAcrossTheBoundary) {
     EXPECT_EQ(decode(head + "\x1B$BF|", Encoding::iso2022_jp), head + "日");
     EXPECT_EQ(decode(head + "\r\nb", Encoding::utf8_sig), head + "\nb");
     // CR ends the first chunk and LF starts the second, in every encoding.
-    for (Encoding e : moricca::datasets::IMPORT_ENCODINGS) {
+    for (Encoding e : moricca::statements::IMPORT_ENCODINGS) {
         // Compared as a truth value, so that a failure does not print a mebibyte.
         EXPECT_TRUE(decode(head + "\r\nb", e) == head + "\nb") << encoding_name(e);
         EXPECT_TRUE(decode(head + "\r\r\nb", e) == head + "\n\nb") << encoding_name(e);
@@ -448,7 +448,7 @@ TEST(Decoders, AgreeWithTheReferenceOnRandomLongerInputs) {
 // piece boundary splits (a pair, CR LF, a lone CR) comes out as decode() gives it, and
 // a file that is not the size expected is told apart from one the encoding refuses.
 TEST(DecodeFile, PiecesJoinAsTheWholeDecodesAndOddFilesAreToldApart) {
-    using moricca::datasets::DoubleByteTable;
+    using moricca::statements::DoubleByteTable;
     using Outcome = DoubleByteTable::FileDecoding;
     const std::size_t piece = std::size_t{1} << 18;
     const DoubleByteTable& table = DoubleByteTable::cp932();
@@ -461,7 +461,7 @@ TEST(DecodeFile, PiecesJoinAsTheWholeDecodesAndOddFilesAreToldApart) {
         auto path = dir.write("piece.csv", bytes);
         int fd = ::open(path.c_str(), O_RDONLY);
         EXPECT_GE(fd, 0);
-        moricca::datasets::TextFeed feed;
+        moricca::statements::TextFeed feed;
         std::string out;
         out.reserve(table.max_output(size));
         Run run{table.decode_file(fd, size, out, feed), {}};

@@ -1,4 +1,4 @@
-#include "datasets/decode.hpp"
+#include "statements/decode.hpp"
 
 #include <iconv.h>
 
@@ -8,12 +8,12 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "datasets/double_byte.hpp"
-#include "datasets/huge_pages.hpp"
+#include "statements/double_byte.hpp"
+#include "statements/huge_pages.hpp"
 #include "text/files.hpp"
 #include "text/unicode.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 std::string_view encoding_name(Encoding encoding) {
     switch (encoding) {
@@ -266,4 +266,4 @@ std::optional<std::string> decode(std::string_view bytes, Encoding encoding) {
     return decode_consuming(copy, encoding);
 }
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

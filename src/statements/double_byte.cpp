@@ -1,4 +1,4 @@
-#include "datasets/double_byte.hpp"
+#include "statements/double_byte.hpp"
 
 #include <iconv.h>
 #include <unistd.h>
@@ -9,12 +9,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include "datasets/huge_pages.hpp"
-#include "datasets/text_feed.hpp"
+#include "statements/huge_pages.hpp"
+#include "statements/text_feed.hpp"
 #include "text/files.hpp"
 #include "text/unicode.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 namespace {
 
@@ -271,4 +271,4 @@ DoubleByteTable::FileDecoding DoubleByteTable::decode_file(int fd, std::size_t s
     return FileDecoding::decoded;
 }
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

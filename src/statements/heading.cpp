@@ -1,11 +1,11 @@
-#include "datasets/heading.hpp"
+#include "statements/heading.hpp"
 
 #include <algorithm>
 
-#include "datasets/content_hash.hpp"
+#include "statements/content_hash.hpp"
 #include "text/unicode.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 namespace {
 
@@ -189,4 +189,4 @@ void take_trailing_rows(Statement& statement, std::size_t rows) {
     rehash(statement);
 }
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

@@ -1,4 +1,4 @@
-#include "datasets/content_hash.hpp"
+#include "statements/content_hash.hpp"
 
 #include <openssl/evp.h>
 
@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "datasets/block_relay.hpp"
+#include "statements/block_relay.hpp"
 #include "text/unicode.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 namespace {
 
@@ -427,4 +427,4 @@ std::string content_hash_text(const std::vector<std::string>& headers, const Tab
     return text;
 }
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

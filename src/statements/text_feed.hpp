@@ -7,7 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 /// How much of a text under way is final, shared by its writer and its reader.
 class TextFeed {
@@ -44,4 +44,4 @@ private:
     bool cancelled_ = false;
 };
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

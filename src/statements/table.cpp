@@ -1,12 +1,12 @@
-#include "datasets/table.hpp"
+#include "statements/table.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 
-#include "datasets/huge_pages.hpp"
+#include "statements/huge_pages.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 Table::Table(std::initializer_list<std::initializer_list<std::string_view>> rows) {
     for (const auto& r : rows) append_row(std::span<const std::string_view>(r.begin(), r.size()));
@@ -165,4 +165,4 @@ bool Table::operator==(const Table& other) const {
     return true;
 }
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

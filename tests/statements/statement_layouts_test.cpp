@@ -1,9 +1,9 @@
 // The file of remembered statement layouts.
-#include "datasets/statement_layouts.hpp"
+#include "statements/statement_layouts.hpp"
 
 #include <gtest/gtest.h>
 
-using namespace moricca::datasets;
+using namespace moricca::statements;
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "datasets/table.hpp"
+#include "statements/table.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 /// 32 lower-case hexadecimal digits: the MD5 of content_hash_text(headers, data),
 /// computed without ever holding that text whole.
@@ -47,4 +47,4 @@ private:
 /// and every other character as \uXXXX (lower-case; a surrogate pair above U+FFFF).
 std::string content_hash_text(const std::vector<std::string>& headers, const Table& data);
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

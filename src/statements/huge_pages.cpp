@@ -1,11 +1,11 @@
-#include "datasets/huge_pages.hpp"
+#include "statements/huge_pages.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 namespace {
 constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
@@ -33,4 +33,4 @@ void reserve_huge(std::string& buffer, std::size_t size) {
     advise_huge_pages(buffer.data(), buffer.capacity());
 }
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

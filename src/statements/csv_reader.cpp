@@ -1,4 +1,4 @@
-#include "datasets/csv_reader.hpp"
+#include "statements/csv_reader.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -9,10 +9,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "datasets/huge_pages.hpp"
-#include "datasets/text_feed.hpp"
+#include "statements/huge_pages.hpp"
+#include "statements/text_feed.hpp"
 
-namespace moricca::datasets {
+namespace moricca::statements {
 
 namespace {
 
@@ -273,4 +273,4 @@ Table read_csv_fed(char* text, TextFeed& feed, CsvBounds bounds, const RowFilter
     return table;
 }
 
-}  // namespace moricca::datasets
+}  // namespace moricca::statements

@@ -28,6 +28,11 @@ void Commands::report_all(const std::vector<Message>& messages) {
     for (const Message& message : messages) dialogs_.show(message);
 }
 
+FileDialogRequest Commands::offering(FileDialogRequest request, FileKind kind) {
+    request.offered_folders = app_.file_folders().offered(kind);
+    return request;
+}
+
 void Commands::start_up() { report_all(app_.load_definition_files()); }
 
 void Commands::reload_definition_files() { report_all(app_.reload_definitions()); }
@@ -37,8 +42,11 @@ void Commands::import_csv() {
     request.title = "CSVファイルを選択";
     request.types = {{"CSV files", "*.csv"}, {"All files", "*.*"}};
     request.start_dir = app_.state().app_base_dir;
+    const std::vector<std::filesystem::path> chosen =
+        dialogs_.ask_open_files(offering(std::move(request), FileKind::csv_import));
+    if (!chosen.empty()) app_.file_folders().remember(FileKind::csv_import, chosen.front());
     // Several files are imported in the order chosen, as a drop imports them.
-    for (const auto& path : dialogs_.ask_open_files(request))
+    for (const auto& path : chosen)
         if (!path.empty()) load_csv_file(path);
 }
 
@@ -71,8 +79,10 @@ void Commands::import_csv_with_layout() {
     request.title = "CSVファイルを選択";
     request.types = {{"CSV files", "*.csv"}, {"All files", "*.*"}};
     request.start_dir = app_.state().app_base_dir;
-    auto chosen = dialogs_.ask_open_file(request);
-    if (chosen && !chosen->empty()) load_csv_file_with_layout(*chosen, false);
+    auto chosen = dialogs_.ask_open_file(offering(std::move(request), FileKind::csv_import));
+    if (!chosen || chosen->empty()) return;
+    app_.file_folders().remember(FileKind::csv_import, *chosen);
+    load_csv_file_with_layout(*chosen, false);
 }
 
 void Commands::load_csv_file_with_layout(const std::filesystem::path& file_path,
@@ -149,10 +159,16 @@ void Commands::on_dataset_change() {
 
 void Commands::open_project() {
     if (!confirm_discard_changes()) return;
-    auto chosen =
-        dialogs_.ask_open_file(project_dialog("プロジェクトを開く", "", app_.state().app_base_dir));
+    auto chosen = dialogs_.ask_open_file(offering(
+        project_dialog("プロジェクトを開く", "", app_.state().app_base_dir), FileKind::project));
     if (!chosen) return;
+    app_.file_folders().remember(FileKind::project, *chosen);
     dialogs_.report(app_.open_project_file(*chosen));
+}
+
+void Commands::open_project_named(const std::filesystem::path& path) {
+    if (!confirm_discard_changes()) return;
+    dialogs_.report(app_.open_project_file(path));
 }
 
 void Commands::save_project() { save_project_reporting(); }
@@ -161,8 +177,10 @@ bool Commands::save_project_reporting() {
     const auto& project_file = app_.state().project_file;
     if (project_file) return dialogs_.report(app_._save_project_to_file(*project_file));
     auto chosen = dialogs_.ask_save_file(
-        project_dialog("プロジェクトを保存", ".moricca", app_.state().app_base_dir));
+        offering(project_dialog("プロジェクトを保存", ".moricca", app_.state().app_base_dir),
+                 FileKind::project));
     if (!chosen) return false;
+    app_.file_folders().remember(FileKind::project, *chosen);
     return dialogs_.report(app_.save_project_as(*chosen));
 }
 

@@ -49,6 +49,9 @@ public:
     bool close_window();
     /// Opens a project file from the recent list; one that is gone leaves the list.
     void open_recent_project(const std::filesystem::path& path);
+    /// Opens the project file named on the command line, as "プロジェクトを開く" opens
+    /// the file chosen in its dialog.
+    void open_project_named(const std::filesystem::path& path);
 
     void classify_unclassified_with_ai();
     void show_classification_confirmation(const ai::ReviewRows& rows);
@@ -68,6 +71,12 @@ public:
     std::optional<std::string> edit_cell(int row, int column);
     /// The editor's commit (Return or losing the focus, once) with its text.
     void commit_cell_edit(int row, int column, const std::string& text);
+
+    // --- undo and redo -----------------------------------------------------------
+    /// "元に戻す": the store as it was before the newest change.
+    void undo();
+    /// "やり直す": the newest undone change again.
+    void redo();
 
     // --- dataset commands ------------------------------------------------------
     void rename_dataset();
@@ -110,6 +119,8 @@ private:
     /// The rule dialog for `shop`, then the append when approved.
     void set_account_for_shop(TriageSession& session, const std::string& shop);
     void report_all(const std::vector<Message>& messages);
+    /// `request` with the folders a dialog for `kind` offers.
+    FileDialogRequest offering(FileDialogRequest request, FileKind kind);
     /// Saves as the save command does; true when the store was written.
     bool save_project_reporting();
     /// Asks where to write an export (after its own checks) and writes it there.

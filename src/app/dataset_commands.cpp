@@ -127,6 +127,7 @@ Outcome Moricca::add_statement(StatementImport import, bool add_duplicate) {
         if (import.layout && !import.layout->roles.empty())
             record.extra["roles"] = import.layout->roles;
         std::size_t rows = record.data.row_count();
+        record_step(STEP_IMPORT, snapshot_of(state_));
         state_.datasets.put(name, std::move(record));
         state_.unsaved_changes = true;
 

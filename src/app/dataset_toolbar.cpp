@@ -18,6 +18,7 @@ Outcome Moricca::rename_dataset_to(const std::string& old_name, const std::strin
     if (check.outcome == datasets::RenameCheck::Outcome::refuse)
         return Outcome::failure(message_of(check.refusal));
 
+    record_step(STEP_RENAME, snapshot_of(state_));
     state_.datasets.rename(old_name, new_name);
     mark_changed();
     state_.current_dataset = new_name;
@@ -31,6 +32,7 @@ Outcome Moricca::rename_dataset_to(const std::string& old_name, const std::strin
 Outcome Moricca::delete_current_dataset() {
     if (auto refusal = datasets::check_current_dataset(state_.datasets, state_.current_dataset))
         return Outcome::failure(message_of(*refusal));
+    record_step(STEP_DELETE, snapshot_of(state_));
     state_.datasets.erase(*state_.current_dataset);
     mark_changed();
     state_.current_dataset.reset();
@@ -54,6 +56,7 @@ Outcome Moricca::delete_current_dataset() {
 Outcome Moricca::arrange_datasets(datasets::ArrangeOrder order) {
     if (auto refusal = datasets::check_arrange(state_.datasets))
         return Outcome::failure(message_of(*refusal));
+    record_step(STEP_ARRANGE, snapshot_of(state_));
     datasets::arrange_store(state_.datasets, order);
     mark_changed();
     update_dataset_combo();

@@ -32,6 +32,8 @@ struct FileDialogRequest {
     std::string default_extension;  ///< ".moricca"; empty for none
     std::filesystem::path start_dir;
     std::string file_name{};  ///< suggested name of a file to save; empty for none
+    /// Folders offered besides the starting one (the dialog's history and side bar).
+    std::vector<std::filesystem::path> offered_folders{};
 };
 
 /// The answers to the question about unsaved work.

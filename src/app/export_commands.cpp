@@ -177,8 +177,10 @@ void Commands::export_csv(ExportKind kind, const std::string& title) {
     request.default_extension = ".csv";
     request.start_dir = app_.state().app_base_dir;
     request.file_name = app_.export_file_name(kind);
-    std::optional<std::filesystem::path> path = dialogs_.ask_save_file(request);
+    std::optional<std::filesystem::path> path =
+        dialogs_.ask_save_file(offering(std::move(request), FileKind::export_file));
     if (!path || path->empty()) return;
+    app_.file_folders().remember(FileKind::export_file, *path);
     dialogs_.report(app_.export_to(*path, kind));
 }
 

@@ -498,8 +498,10 @@ void Commands::export_journal_data() {
     request.default_extension = std::string(info.extension);
     request.start_dir = app_.state().app_base_dir;
     request.file_name = app_.journal_file_name(settings->format);
-    std::optional<std::filesystem::path> path = dialogs_.ask_save_file(request);
+    std::optional<std::filesystem::path> path =
+        dialogs_.ask_save_file(offering(std::move(request), FileKind::export_file));
     if (!path || path->empty()) return;
+    app_.file_folders().remember(FileKind::export_file, *path);
     dialogs_.report(
         app_.write_journal(*path, *journal, {{*app_.state().current_dataset, *settings}}));
 }

@@ -16,6 +16,7 @@ Outcome Moricca::merge_and_display_datasets(const std::vector<std::string>& name
     std::optional<datasets::Dataset> merged =
         datasets::merge_datasets(state_.datasets, names, text::iso_local_now());
     if (!merged) return Outcome::success();
+    record_step(STEP_MERGE, snapshot_of(state_));
     datasets::store_merged_view(state_.datasets, std::move(*merged));
     mark_changed();
 

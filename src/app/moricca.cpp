@@ -75,6 +75,34 @@ void Moricca::set_ai_model(std::string model) { state_.ai_model = std::move(mode
 
 void Moricca::mark_changed() { state_.unsaved_changes = true; }
 
+void Moricca::record_step(std::string_view label, StoreSnapshot before) {
+    history_.record(std::string(label), std::move(before));
+    notify(&ViewListener::history_changed);
+}
+
+void Moricca::restore(StoreSnapshot snapshot) {
+    state_.datasets = std::move(snapshot.datasets);
+    state_.current_dataset = std::move(snapshot.current_dataset);
+    state_.sort_column_index = snapshot.sort_column_index;
+    state_.sort_order = std::move(snapshot.sort_order);
+    state_.selected_column = snapshot.selected_column;
+    update_dataset_combo();
+    const auto& current = state_.current_dataset;
+    if (current && state_.datasets.contains(*current)) {
+        set_dataset_combo_text(*current);
+        // The redraw skips an empty name; the sheet must not keep the other rows.
+        if (current->empty()) clear_table();
+        render_table();
+    } else {
+        state_.current_dataset.reset();
+        set_dataset_combo_text("");
+        clear_table();
+    }
+    // Last: a redraw changes nothing a save would write.
+    state_.unsaved_changes = snapshot.unsaved_changes;
+    notify(&ViewListener::history_changed);
+}
+
 void Moricca::set_recent_projects(std::vector<std::filesystem::path> list) {
     state_.recent_projects.clear();
     // Oldest first, so the newest ends at the front.

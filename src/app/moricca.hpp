@@ -20,6 +20,8 @@
 #include "ai/request.hpp"
 #include "ai/review.hpp"
 #include "ai/rule_append.hpp"
+#include "app/file_folders.hpp"
+#include "app/history.hpp"
 #include "app/journal_view.hpp"
 #include "app/outcome.hpp"
 #include "app/totals_view.hpp"
@@ -192,6 +194,17 @@ public:
     void set_recent_projects(std::vector<std::filesystem::path> list);
     /// Takes a project file out of the recent list (one that is gone).
     void forget_recent_project(const std::filesystem::path& path);
+
+    /// The folders last used per kind of file, which file dialogs offer.
+    FileFolders& file_folders() { return file_folders_; }
+
+    // --- undo and redo (history.hpp) ---------------------------------------------
+    /// The steps of the changes to the store that can be undone and redone.
+    History& history() { return history_; }
+    const History& history() const { return history_; }
+    /// Puts back the store, current dataset, unsaved flag and sort state of
+    /// `snapshot` and shows them.
+    void restore(StoreSnapshot snapshot);
 
     // --- sheet -------------------------------------------------------------------
     void render_table();
@@ -394,6 +407,8 @@ private:
     friend class testing::AppAccess;
 
     void notify(void (ViewListener::*what)());
+    /// Keeps the state before a change as the step `label` of the history.
+    void record_step(std::string_view label, StoreSnapshot before);
     void set_window_title(std::string title);
 
     // --- the current record ---
@@ -422,6 +437,8 @@ private:
     std::vector<std::size_t> sheet_selection_;
 
     State state_;
+    History history_;
+    FileFolders file_folders_;
     Console console_;
     ViewListener* listener_ = nullptr;
     StatusLine status_;

@@ -23,6 +23,9 @@ Outcome Moricca::open_project_file(const std::filesystem::path& path) {
     state_.datasets = std::move(store);
     state_.project_file = path;
     state_.unsaved_changes = false;
+    // The steps undo the changes of another store.
+    history_.clear();
+    notify(&ViewListener::history_changed);
     remember_project(state_.recent_projects, path);
     notify(&ViewListener::recent_projects_changed);
     update_dataset_combo();
@@ -58,6 +61,7 @@ Outcome Moricca::_save_project_to_file(const std::filesystem::path& path) {
         return Outcome::failure("プロジェクトの保存に失敗: " + reason(e));
     }
     state_.unsaved_changes = false;
+    history_.saved();
     remember_project(state_.recent_projects, path);
     notify(&ViewListener::recent_projects_changed);
     set_status("プロジェクトを保存しました: " + file_name(path), StatusKind::success);

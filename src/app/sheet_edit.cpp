@@ -55,6 +55,7 @@ void put_cell(statements::Table& table, std::size_t row, std::size_t column,
 Outcome Moricca::sort_rows(int col_index) {
     std::shared_ptr<datasets::Dataset> record = current_record();
     if (!record) return Outcome::success();
+    StoreSnapshot before = snapshot_of(state_);
     const std::vector<std::string> columns = display_columns(record->headers);
     select_column(col_index);
 
@@ -84,8 +85,10 @@ Outcome Moricca::sort_rows(int col_index) {
                 std::find(headers.begin(), headers.end(), name) - headers.begin());
             order = datasets::cell_sort_order(record->data, position, direction);
         }
-        // The rows change only once the whole order is known.
-        record->data.reorder_rows(order);
+        // The rows change only once the whole order is known, and in a copy: the
+        // record as it was stays with the undo step.
+        detach_record(state_.datasets, *state_.current_dataset)->data.reorder_rows(order);
+        record_step(STEP_SORT, std::move(before));
     } catch (const std::exception& e) {
         return sort_error(reason(e));
     }
@@ -111,8 +114,14 @@ void Moricca::set_cell(std::size_t row, std::size_t column, std::string_view tex
     // With a computed account column in front, display column C shows dataset column C - 1.
     const bool own_account_column = columns.size() == record->headers.size();
     const std::size_t data_column = own_account_column ? column : column - 1;
-    if (row < record->data.row_count()) {
-        put_cell(record->data, row, data_column, text);
+    // Committing a cell as it was is no change and no step to undo.
+    const bool unchanged = row < record->data.row_count() &&
+                           data_column < record->data.cell_count(row) &&
+                           record->data.cell(row, data_column) == text;
+    if (row < record->data.row_count() && !unchanged) {
+        record_step(STEP_EDIT, snapshot_of(state_));
+        put_cell(detach_record(state_.datasets, *state_.current_dataset)->data, row, data_column,
+                 text);
         mark_changed();
     }
     render_table();

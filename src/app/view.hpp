@@ -58,6 +58,8 @@ public:
     virtual void ai_models_changed() {}
     /// The rows the sheet should select changed (Moricca::sheet_selection).
     virtual void sheet_selection_changed() {}
+    /// What can be undone or redone changed (Moricca::history).
+    virtual void history_changed() {}
 };
 
 }  // namespace moricca::app

@@ -104,8 +104,8 @@ protected:
 TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     QList<QAction*> bar = window->menuBar()->actions();
     EXPECT_EQ(texts(bar), (Names{"ファイル", "インポート", "エクスポート", "読み込み", "科目整頓",
-                                 "集計", "AI", "ヘルプ"}));
-    ASSERT_EQ(bar.size(), 8);
+                                 "編集", "集計", "AI", "ヘルプ"}));
+    ASSERT_EQ(bar.size(), 9);
     ASSERT_NE(bar[0]->menu(), nullptr);
     EXPECT_EQ(texts(bar[0]->menu()->actions()), (Names{"プロジェクトを開く", "プロジェクトを保存",
                                                        "最近使ったプロジェクト", "終了"}));
@@ -119,12 +119,14 @@ TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     EXPECT_EQ(bar[3]->menu(), nullptr);
     EXPECT_EQ(bar[4]->menu(), nullptr);
     ASSERT_NE(bar[5]->menu(), nullptr);
-    EXPECT_EQ(texts(bar[5]->menu()->actions()), (Names{"科目別集計を表示"}));
-    ASSERT_NE(bar[7]->menu(), nullptr);
+    EXPECT_EQ(texts(bar[5]->menu()->actions()), (Names{"元に戻す", "やり直す"}));
+    ASSERT_NE(bar[6]->menu(), nullptr);
+    EXPECT_EQ(texts(bar[6]->menu()->actions()), (Names{"科目別集計を表示"}));
+    ASSERT_NE(bar[8]->menu(), nullptr);
     EXPECT_EQ(
-        texts(bar[7]->menu()->actions()),
+        texts(bar[8]->menu()->actions()),
         (Names{"キーボードショートカット", "定義ファイルのフォルダを開く", "Moriccaについて"}));
-    for (int i : {0, 1, 2, 5}) EXPECT_FALSE(bar[i]->menu()->isTearOffEnabled());
+    for (int i : {0, 1, 2, 5, 6}) EXPECT_FALSE(bar[i]->menu()->isTearOffEnabled());
 }
 
 // The table is read from the menus, so a shortcut added anywhere shows up in it.
@@ -138,7 +140,7 @@ TEST_F(MainWindowTest, ShortcutTableListsEveryShortcutOfTheMenus) {
     EXPECT_EQ(table["読み込み"], "F5");
     EXPECT_EQ(table["シート > セルの編集を確定"], "Enter");
 
-    QAction* extra = window->menuBar()->actions()[5]->menu()->addAction("試し");
+    QAction* extra = window->menuBar()->actions()[6]->menu()->addAction("試し");
     extra->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     bool listed = false;
     for (const ShortcutRow& row : shortcut_rows(window->menuBar()))
@@ -677,6 +679,43 @@ TEST_F(MainWindowTest, RenderedWindowShowsItsBandsAndRows) {
     QRect second = view->visualRect(model().index(1, 1));
     EXPECT_EQ(colour_at(view->viewport(), first.topRight() + QPoint(-3, 3)), QColor("#e6f3ff"));
     EXPECT_EQ(colour_at(view->viewport(), second.topRight() + QPoint(-3, 3)), QColor("white"));
+}
+
+// 編集 offers undo and redo only while there is a step to take, names the step,
+// and the status line says what was taken back.
+TEST_F(MainWindowTest, EditMenuUndoesAndRedoesTheStepsOfTheStore) {
+    QMenu* edit = window->menuBar()->findChild<QMenu*>("edit_menu");
+    ASSERT_NE(edit, nullptr);
+    QAction* undo = edit->findChild<QAction*>("undo");
+    QAction* redo = edit->findChild<QAction*>("redo");
+    ASSERT_TRUE(undo && redo);
+    EXPECT_EQ(undo->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(redo->shortcut(), QKeySequence("Ctrl+Y"));
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    show_dataset("card", {"日付", "摘要"}, {{"2", "b"}, {"1", "a"}});
+    commands().sort_column(1);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->toolTip().toStdString(), "元に戻す: 並べ替え");
+    EXPECT_EQ(cell(0, 1), "1");
+
+    undo->trigger();
+    EXPECT_EQ(cell(0, 1), "2");
+    EXPECT_EQ(window->status_label()->text().toStdString(), "元に戻しました: 並べ替え");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+
+    redo->trigger();
+    EXPECT_EQ(cell(0, 1), "1");
+    EXPECT_EQ(window->status_label()->text().toStdString(), "やり直しました: 並べ替え");
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    bool listed = false;
+    for (const ShortcutRow& row : shortcut_rows(window->menuBar()))
+        listed = listed || row.command.toStdString() == "編集 > 元に戻す";
+    EXPECT_TRUE(listed);
 }
 
 }  // namespace

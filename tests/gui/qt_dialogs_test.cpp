@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTranslator>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
@@ -192,6 +193,36 @@ TEST_F(QtDialogsTest, SaveDialogOffersTheSuggestedFileName) {
     EXPECT_EQ(offered, QStringList{QString::fromStdString((dir / "4月明細.csv").string())});
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, dir / "4月明細.csv");
+}
+
+// The offered folders go to the history and the side bar; the dialog still starts
+// in the request's folder.
+TEST_F(QtDialogsTest, FileDialogsOfferTheRequestsFoldersInHistoryAndSideBar) {
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir / "明細");
+    std::filesystem::create_directories(dir / "Downloads");
+    FileDialogRequest request{"CSVファイルを選択", {{"CSV files", "*.csv"}}, "", dir.path()};
+    request.offered_folders = {dir / "明細", dir / "Downloads"};
+    auto qt_path = [](const std::filesystem::path& p) {
+        return QString::fromStdString(p.string());
+    };
+    QStringList history;
+    QList<QUrl> side_bar;
+    QString folder;
+    when_modal<QFileDialog>([&](QFileDialog* dialog) {
+        history = dialog->history();
+        side_bar = dialog->sidebarUrls();
+        folder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    EXPECT_EQ(dialogs.ask_open_file(request), std::nullopt);
+    EXPECT_EQ(folder, qt_path(dir.path()));
+    EXPECT_TRUE(history.contains(qt_path(dir / "明細")));
+    EXPECT_TRUE(history.contains(qt_path(dir / "Downloads")));
+    ASSERT_GE(side_bar.size(), 3);
+    EXPECT_EQ(side_bar[0], QUrl::fromLocalFile(qt_path(dir.path())));
+    EXPECT_EQ(side_bar[1], QUrl::fromLocalFile(qt_path(dir / "明細")));
+    EXPECT_EQ(side_bar[2], QUrl::fromLocalFile(qt_path(dir / "Downloads")));
 }
 
 TEST_F(QtDialogsTest, BusyCancelSetsTheFlagAtOnceAndWaitsForTheWork) {

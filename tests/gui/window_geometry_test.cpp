@@ -49,5 +49,46 @@ TEST(PlacedWindow, KeepsTheUsualPlaceWhereItFitsAndShrinksInsideTheAreaElsewhere
         EXPECT_EQ(placed_window(c.screen, c.available), c.expected) << c.what;
 }
 
+// With a window manager's frame: the frame too stays inside the available area.
+TEST(PlacedWindow, KeepsTheFrameInsideTheAvailableArea) {
+    struct FramedCase {
+        const char* what;
+        ScreenRect screen;
+        ScreenRect available;
+        FrameMargins frame;
+        ScreenRect expected;
+    };
+    const std::vector<FramedCase> cases = {
+        {"1920x1080", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {1, 30, 1, 1}, {360, 140, 1200, 800}},
+        {"1366x768, panel below",
+         {0, 0, 1366, 768},
+         {0, 0, 1366, 740},
+         {1, 30, 1, 1},
+         {82, 0, 1200, 709}},
+        {"1024x600, panel above",
+         {0, 0, 1024, 600},
+         {0, 27, 1024, 573},
+         {4, 24, 4, 4},
+         {0, 27, 1016, 545}},
+        {"fits, but centred it would reach under the panel",
+         {0, 0, 1300, 900},
+         {0, 0, 1300, 860},
+         {0, 30, 0, 0},
+         {50, 30, 1200, 800}},
+    };
+    for (const auto& c : cases) {
+        const ScreenRect place = placed_window(c.screen, c.available, c.frame);
+        EXPECT_EQ(place, c.expected) << c.what;
+        EXPECT_GE(place.x, c.available.x) << c.what;
+        EXPECT_GE(place.y, c.available.y) << c.what;
+        EXPECT_LE(place.x + c.frame.left + place.width + c.frame.right,
+                  c.available.x + c.available.width)
+            << c.what;
+        EXPECT_LE(place.y + c.frame.top + place.height + c.frame.bottom,
+                  c.available.y + c.available.height)
+            << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace moricca::app

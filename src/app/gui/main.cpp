@@ -1,8 +1,10 @@
 // The window program.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -13,6 +15,7 @@
 #include "app/gui/qt_dialogs.hpp"
 #include "app/gui/translations.hpp"
 #include "app/moricca.hpp"
+#include "app/reasons.hpp"
 
 namespace {
 bool is_set(const char* name) {
@@ -67,9 +70,40 @@ int main(int argc, char** argv) {
             entries << QString::fromStdString(company) << QString::fromStdString(account);
         settings.setValue("journal_counters", entries);
     });
+    // So are the folders file dialogs last used, per kind of file.
+    FileFolders& folders = app.file_folders();
+    folders.set_home(QFile::encodeName(QDir::homePath()).toStdString());
+    for (FileKind kind : FILE_KINDS) {
+        const QString key =
+            "folders/" + QString::fromUtf8(file_kind_key(kind).data(), file_kind_key(kind).size());
+        std::vector<std::filesystem::path> list;
+        for (const QString& entry : settings.value(key).toStringList())
+            list.emplace_back(QFile::encodeName(entry).toStdString());
+        folders.set_recent(kind, std::move(list));
+    }
+    folders.keep_with([&settings](FileKind kind, const std::vector<std::filesystem::path>& list) {
+        QStringList entries;
+        for (const auto& path : list) entries.push_back(QFile::decodeName(path.c_str()));
+        settings.setValue(
+            "folders/" + QString::fromUtf8(file_kind_key(kind).data(), file_kind_key(kind).size()),
+            entries);
+    });
     dialogs.set_main_window(&window);
     window.place_on_screen();
     commands.start_up();
     window.show();
+    // A project file named on the command line (a file manager's double click) opens
+    // once the window is up, so its reports have the window to belong to.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1) {
+        std::filesystem::path project(QFile::encodeName(arguments.at(1)).toStdString());
+        QTimer::singleShot(0, &window, [&commands, project] {
+            try {
+                commands.open_project_named(project);
+            } catch (const std::exception& e) {
+                std::cerr << "コマンド「プロジェクトを開く」でエラー: " << reason(e) << std::endl;
+            }
+        });
+    }
     return application.exec();
 }

@@ -18,8 +18,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <exception>
 #include <ostream>
 
@@ -108,19 +110,38 @@ MainWindow::MainWindow(Commands& commands, QWidget* parent)
     status_changed();
     dataset_selector_changed();
     sheet_changed();
+    history_changed();
 }
 
 MainWindow::~MainWindow() { app_.set_listener(nullptr); }
 
 void MainWindow::place_on_screen() {
     resize(WINDOW_WIDTH, WINDOW_HEIGHT);
-    QScreen* screen = QGuiApplication::primaryScreen();
+    fit_to_screen();
+    if (placed_) return;
+    placed_ = true;
+    // A window manager tells the frame's size only once the window is mapped; the
+    // window is fitted again with it, while the user has had no time to move it.
+    for (int delay : {0, 250, 1000})
+        QTimer::singleShot(delay, this, [this] {
+            if (isVisible()) fit_to_screen();
+        });
+}
+
+void MainWindow::fit_to_screen() {
+    QScreen* screen =
+        isVisible() && windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     auto rect_of = [](const QRect& r) { return ScreenRect{r.x(), r.y(), r.width(), r.height()}; };
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const FrameMargins frame{inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+    if (isVisible() && frame == FrameMargins{}) return;  // no frame known yet
     ScreenRect place =
-        placed_window(rect_of(screen->geometry()), rect_of(screen->availableGeometry()));
-    resize(place.width, place.height);
-    move(place.x, place.y);
+        placed_window(rect_of(screen->geometry()), rect_of(screen->availableGeometry()), frame);
+    if (size() != QSize(place.width, place.height)) resize(place.width, place.height);
+    if (pos() != QPoint(place.x, place.y)) move(place.x, place.y);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -201,11 +222,39 @@ void MainWindow::build_menu_bar() {
         commands_.reload_definition_files();
     })->setShortcut(QKeySequence(Qt::Key_F5));
     add(bar, "科目整頓", [this] { commands_.cleanup_kamoku_file(); });
+    build_edit_menu();
     QMenu* totals = bar->addMenu("集計");
     add(totals, "科目別集計を表示", [this] { commands_.show_kamoku_totals(); });
     QMenu* ai = bar->addMenu("AI");
     add(ai, "見送った店舗の記録を消去…", [this] { commands_.forget_declined_shops(); });
     build_help_menu();
+}
+
+void MainWindow::build_edit_menu() {
+    QMenu* edit = menuBar()->addMenu("編集");
+    edit->setObjectName("edit_menu");
+    edit->setToolTipsVisible(true);
+    undo_action_ = edit->addAction("元に戻す");
+    undo_action_->setObjectName("undo");
+    undo_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(undo_action_, &QAction::triggered, this,
+            [this] { run_command("元に戻す", [this] { commands_.undo(); }); });
+    redo_action_ = edit->addAction("やり直す");
+    redo_action_->setObjectName("redo");
+    redo_action_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(redo_action_, &QAction::triggered, this,
+            [this] { run_command("やり直す", [this] { commands_.redo(); }); });
+}
+
+void MainWindow::history_changed() {
+    const History& history = app_.history();
+    undo_action_->setEnabled(history.can_undo());
+    redo_action_->setEnabled(history.can_redo());
+    undo_action_->setToolTip(history.can_undo() ? "元に戻す: " + qt_text(history.undo_label())
+                                                : QString());
+    redo_action_->setToolTip(history.can_redo() ? "やり直す: " + qt_text(history.redo_label())
+                                                : QString());
 }
 
 void MainWindow::build_help_menu() {

@@ -12,6 +12,7 @@
 #include "app/moricca.hpp"
 #include "app/view.hpp"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -30,8 +31,12 @@ public:
     explicit MainWindow(Commands& commands, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    /// Size 1200 x 800, centred on the primary screen as start-up places it.
+    /// Size 1200 x 800, centred on the primary screen as start-up places it, or
+    /// smaller where the frame would not fit the screen's available area; once shown,
+    /// fitted again to the frame the window manager gives it.
     void place_on_screen();
+    /// Fits the window, frame included, to its screen's available area now.
+    void fit_to_screen();
 
     void status_changed() override;
     void repaint_now() override;
@@ -41,6 +46,7 @@ public:
     void ai_models_changed() override;
     void recent_projects_changed() override;
     void sheet_selection_changed() override;
+    void history_changed() override;
 
     /// Called with the recent list whenever it changes, to keep it between runs.
     using RecentSaver = std::function<void(const std::vector<std::filesystem::path>&)>;
@@ -63,6 +69,8 @@ private:
     void build_menu_bar();
     /// ヘルプ: the shortcut table, the definition files' folder and the about box.
     void build_help_menu();
+    /// 編集: undo and redo, enabled while there is a step to take.
+    void build_edit_menu();
     QWidget* build_dataset_toolbar();
     QWidget* build_ai_toolbar();
     QWidget* build_column_row();
@@ -90,6 +98,9 @@ private:
     SheetModel* sheet_model_ = nullptr;
     QMenu* recent_menu_ = nullptr;
     RecentSaver recent_saver_;
+    bool placed_ = false;
+    QAction* undo_action_ = nullptr;
+    QAction* redo_action_ = nullptr;
 };
 
 }  // namespace moricca::app::gui

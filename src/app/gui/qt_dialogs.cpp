@@ -1,12 +1,14 @@
 #include "app/gui/qt_dialogs.hpp"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 #include <exception>
 #include <thread>
 
@@ -100,6 +102,25 @@ std::optional<std::string> QtDialogs::ask_text(const std::string& title, const s
     return dialog.textValue().toStdString();
 }
 
+void offer_folders(QFileDialog& dialog, const FileDialogRequest& request) {
+    QStringList history;
+    QList<QUrl> side_bar;
+    auto add = [&side_bar](const QString& folder) {
+        const QUrl url = QUrl::fromLocalFile(folder);
+        if (!folder.isEmpty() && !side_bar.contains(url)) side_bar.push_back(url);
+    };
+    add(QFile::decodeName(request.start_dir.string().c_str()));
+    for (const auto& folder : request.offered_folders) {
+        const QString name = QFile::decodeName(folder.string().c_str());
+        history.push_back(name);
+        add(name);
+    }
+    add(QDir::homePath());
+    add(QDir::rootPath());
+    dialog.setHistory(history);
+    dialog.setSidebarUrls(side_bar);
+}
+
 std::vector<std::filesystem::path> QtDialogs::ask_files(const FileDialogRequest& request,
                                                         FileChoice choice) {
     QFileDialog dialog(owner(), qt_text(request.title),
@@ -114,6 +135,7 @@ std::vector<std::filesystem::path> QtDialogs::ask_files(const FileDialogRequest&
     if (suffix.startsWith('.')) suffix.remove(0, 1);
     if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
     if (!request.file_name.empty()) dialog.selectFile(qt_text(request.file_name));
+    offer_folders(dialog, request);
     if (dialog.exec() != QDialog::Accepted) return {};
     std::vector<std::filesystem::path> chosen;
     for (const QString& file : dialog.selectedFiles())

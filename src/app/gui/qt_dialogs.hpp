@@ -7,7 +7,14 @@
 
 #include "app/dialogs.hpp"
 
+class QFileDialog;
+
 namespace moricca::app::gui {
+
+/// Puts the starting folder, the request's offered folders, the home folder and the
+/// file system's root in the side bar of `dialog`, and the offered folders in its
+/// history.
+void offer_folders(QFileDialog& dialog, const FileDialogRequest& request);
 
 class QtDialogs : public Dialogs {
 public:

@@ -26,11 +26,24 @@ struct ScreenRect {
     bool operator==(const ScreenRect&) const = default;
 };
 
+/// The room a window manager's frame takes around the window on each side.
+struct FrameMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const FrameMargins&) const = default;
+};
+
 /// Where the main window goes on a screen of geometry `screen` whose `available` area
-/// leaves out panels and docks. When the available area holds 1200 x 800, the window
-/// has that size, centred on the whole screen as centred_window_position says;
-/// otherwise it is shrunk to the available area and centred in it, so that no part of
-/// it (its menu bar above all) is out of reach.
-ScreenRect placed_window(const ScreenRect& screen, const ScreenRect& available);
+/// leaves out panels and docks: x and y are the top-left corner of the frame, width
+/// and height the size inside it. When the available area holds 1200 x 800 with the
+/// frame, the window has that size, centred on the whole screen as
+/// centred_window_position says (moved only as far as needed to keep the frame in
+/// the area); otherwise it is shrunk so that the frame fills at most the available
+/// area, and centred in it, so that no part of it (its menu bar and scroll bars above
+/// all) is out of reach.
+ScreenRect placed_window(const ScreenRect& screen, const ScreenRect& available,
+                         const FrameMargins& frame = {});
 
 }  // namespace moricca::app

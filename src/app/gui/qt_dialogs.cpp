@@ -29,8 +29,6 @@ namespace {
 using widgets::qt_text;
 
 constexpr const char* TRIAGE_DOCK = "triage_dock";
-// Room for the shop, its rows, total and proposal beside a sheet that stays usable.
-constexpr int TRIAGE_DOCK_WIDTH = 560;
 
 QMessageBox::Icon icon_of(MessageKind kind) {
     switch (kind) {
@@ -239,7 +237,6 @@ void QtDialogs::show_triage_panel(TriagePanelActions actions) {
     QObject::connect(panel, &QWidget::windowTitleChanged, dock, &QWidget::setWindowTitle);
     dock->show();
     dock->raise();
-    if (!dock->isFloating()) window->resizeDocks({dock}, {TRIAGE_DOCK_WIDTH}, Qt::Horizontal);
 }
 
 std::optional<ShopRule> QtDialogs::ask_shop_rule(const ShopRuleRequest& request) {

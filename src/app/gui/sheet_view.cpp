@@ -81,13 +81,16 @@ void SheetView::setModel(QAbstractItemModel* model) {
 
 void SheetView::show_columns_of(const std::string& dataset) {
     dataset_ = dataset;
-    auto kept = kept_widths_.find(dataset);
-    if (kept == kept_widths_.end()) return;
     QHeaderView* header = horizontalHeader();
-    if (static_cast<int>(kept->second.size()) != header->count()) return;
+    auto kept = kept_widths_.find(dataset);
+    const bool fits =
+        kept != kept_widths_.end() && static_cast<int>(kept->second.size()) == header->count();
+    // The heading row keeps the sizes of columns that outlive a new drawing: every
+    // column is set, to its kept width or to the first one.
     setting_widths_ = true;
     for (int c = 0; c < header->count(); ++c)
-        header->resizeSection(c, kept->second[static_cast<std::size_t>(c)]);
+        header->resizeSection(
+            c, fits ? kept->second[static_cast<std::size_t>(c)] : COLUMN_START_WIDTH);
     setting_widths_ = false;
 }
 

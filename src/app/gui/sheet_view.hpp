@@ -45,7 +45,8 @@ public:
 
     /// After the model took up a new drawing of `dataset`: gives the columns the widths
     /// the user set for that dataset during this run, if its columns are the same in
-    /// number, and remembers what the user sets from now on under its name.
+    /// number, or else the first width, and remembers what the user sets from now on
+    /// under its name.
     void show_columns_of(const std::string& dataset);
     /// Widens or narrows every column to its heading and the cells of the rows in
     /// view and around them, between the minimum and FITTED_COLUMN_MAX, and keeps

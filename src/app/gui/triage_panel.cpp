@@ -28,11 +28,14 @@ struct Column {
 };
 // Narrow enough to stand beside the sheet; the reason takes what is left, and every
 // cell's whole text is its tooltip.
-constexpr Column COLUMNS[] = {{"店名", 170, false},
+constexpr Column COLUMNS[] = {{"店名", 160, false},
                               {"行数", 44, true},
-                              {"支払合計", 84, true},
+                              {"支払合計", 80, true},
                               {"候補", 100, false},
-                              {"理由", 160, false}};
+                              {"理由", 140, false}};
+
+constexpr int PANEL_WIDTH = 540;
+constexpr int PANEL_HEIGHT = 480;
 
 QString score_text(double score) {
     return QString::number(static_cast<int>(std::lround(score * 100))) + "%";
@@ -147,6 +150,8 @@ void TriagePanel::close_panel() {
     else
         close();
 }
+
+QSize TriagePanel::sizeHint() const { return {PANEL_WIDTH, PANEL_HEIGHT}; }
 
 std::string TriagePanel::selected_shop() const {
     const QList<QTableWidgetItem*> items = table_->selectedItems();

@@ -30,6 +30,9 @@ public:
     QPushButton* review_button() const { return review_button_; }
     QPushButton* close_button() const { return close_button_; }
 
+    /// Wide enough for a shop, its rows, total and proposal: the dock opens so wide.
+    QSize sizeHint() const override;
+
 private:
     /// The shop of the selected line, or empty.
     std::string selected_shop() const;

@@ -145,9 +145,9 @@ TotalsView Moricca::totals_view(const exports::Totals& totals) const {
         return std::vector<std::string>{std::move(account),
                                         std::string(line.group),
                                         std::to_string(line.count),
-                                        exports::format_amount(line.payment),
-                                        exports::format_amount(line.income),
-                                        exports::format_amount(line.difference)};
+                                        exports::display_amount(line.payment),
+                                        exports::display_amount(line.income),
+                                        exports::display_amount(line.difference)};
     };
     for (const auto& line : totals.lines) {
         std::string label = _format_kamoku_with_symbol(line.account);

@@ -323,7 +323,7 @@ JournalPreview Moricca::journal_preview(const exports::JournalSettings& settings
         const auto& entry = built.journal.entries[i];
         preview.rows.push_back({exports::journal_date(entry.date, settings.format),
                                 shown(entry.debit), shown(entry.credit),
-                                exports::journal_amount(entry.amount), shown(entry.description)});
+                                exports::display_amount(entry.amount), shown(entry.description)});
     }
     preview.notices = std::move(built.notices);
     for (const auto& problem : problems) {

@@ -76,6 +76,8 @@ struct State {
     std::vector<std::filesystem::path> recent_projects;
     /// The counter account of the journal export, per company identifier.
     std::map<std::string, std::string> journal_counters;
+    /// The sheet lists only the rows whose account is 未分類.
+    bool unclassified_only = false;
 };
 
 /// Where the AI requests go. The built-in addresses serve the real services; tests
@@ -211,6 +213,9 @@ public:
     void clear_table();
     /// Switches one column check box.
     void set_column_checked(std::size_t column, bool on);
+    /// Lists only the unclassified rows of the sheet, or every row again; the status
+    /// line says how many are listed. The stored rows do not change.
+    void set_unclassified_only(bool on);
     /// The display columns of a header list.
     static std::vector<std::string> display_columns(const std::vector<std::string>& headers);
 

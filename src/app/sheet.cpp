@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "app/moricca.hpp"
+#include "app/sheet_filter.hpp"
 #include "rules/classify_rows.hpp"
 
 namespace moricca::app {
@@ -20,18 +21,17 @@ public:
         auto index = static_cast<std::uint32_t>(sheet_.account_texts.size());
         sheet_.account_texts.push_back(app._format_kamoku_with_symbol(account));
         sheet_.account_names.emplace_back(account);
-        unclassified_.push_back(account == rules::UNCLASSIFIED);
+        sheet_.unclassified_accounts.push_back(account == rules::UNCLASSIFIED);
         // Key by a copy owned by the map: `account` may point into a temporary.
         keys_.emplace_back(account);
         by_account_.emplace(keys_.back(), index);
         return index;
     }
 
-    bool is_unclassified(std::uint32_t index) const { return unclassified_[index]; }
+    bool is_unclassified(std::uint32_t index) const { return sheet_.unclassified_accounts[index]; }
 
 private:
     Sheet& sheet_;
-    std::vector<bool> unclassified_;
     std::deque<std::string> keys_;
     std::unordered_map<std::string_view, std::uint32_t> by_account_;
 };
@@ -87,10 +87,18 @@ void Moricca::render_table() {
         for (std::size_t p = 0; p < data.row_count(); ++p)
             if (!texts.is_unclassified(sheet.row_account[p])) ++sheet.classified;
     }
+    filter_unclassified(sheet, state_.unclassified_only);
     sheet_ = std::move(sheet);
     notify(&ViewListener::sheet_changed);
-    set_status("「" + *current + "」を表示中 (" + std::to_string(data.row_count()) + "行, " +
-               std::to_string(sheet_.classified) + "行分類済み)");
+    set_status(sheet_status(*current, sheet_));
+}
+
+void Moricca::set_unclassified_only(bool on) {
+    state_.unclassified_only = on;
+    if (!sheet_.dataset || !state_.current_dataset) return;
+    filter_unclassified(sheet_, on);
+    notify(&ViewListener::sheet_changed);
+    set_status(sheet_status(*state_.current_dataset, sheet_));
 }
 
 void Moricca::clear_table() {

@@ -13,7 +13,7 @@ struct TotalsView {
     /// The table's headings, those of the totals file.
     std::vector<std::string> headings;
     /// One row per account (its name with its symbol), then the 合計 row; amounts as
-    /// the totals file writes them.
+    /// every window shows them (exports::display_amount).
     std::vector<std::vector<std::string>> rows;
 
     /// One bar of the chart: an account's payment total.

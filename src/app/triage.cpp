@@ -31,11 +31,22 @@ std::vector<rules::ShopRows> TriageView::shop_rows() const {
 
 std::string FragmentCheck::count_text() const {
     return std::to_string(report.rows) + "行 (" + std::to_string(report.shops) +
-           "店舗) が分類されます";
+           "店舗) が分類されます (全データセットで " + std::to_string(all_rows) + "行)";
 }
 
-TriageSession::TriageSession(const rules::RuleSet& rules, std::vector<rules::KnownName> known)
-    : rules_(rules), known_(std::move(known)) {}
+TriageSession::TriageSession(const rules::RuleSet& rules, std::vector<rules::KnownName> known,
+                             std::vector<StoreShop> shops)
+    : rules_(rules), known_(std::move(known)), shops_(std::move(shops)) {
+    sort_out_unclassified();
+}
+
+void TriageSession::sort_out_unclassified() {
+    unclassified_everywhere_.clear();
+    const rules::Classifier classifier(rules_);
+    for (const StoreShop& shop : shops_)
+        if (classifier.classify(shop.shop) == rules::UNCLASSIFIED)
+            unclassified_everywhere_.push_back({shop.shop, shop.rows});
+}
 
 void TriageSession::follow_rules(const rules::RuleSet& rules) {
     if (!suggester_) suggester_ = std::make_unique<rules::Suggester>(rules_, known_);
@@ -43,6 +54,7 @@ void TriageSession::follow_rules(const rules::RuleSet& rules) {
     rules_ = rules;
     suggester_->set_rules(rules_);
     proposals_.clear();
+    sort_out_unclassified();
 }
 
 const std::optional<rules::Suggestion>& TriageSession::suggest(const std::string& shop) {
@@ -57,17 +69,28 @@ std::shared_ptr<TriageSession> Moricca::start_triage() const {
     const rules::Classifier classifier(state_.kamoku_data);
     std::vector<rules::KnownName> known;
     std::unordered_set<std::string_view> seen;
+    // Rows per shop name; the views the program builds ("_" names) repeat other
+    // datasets' rows and are not counted.
+    std::vector<StoreShop> shops;
+    std::unordered_map<std::string_view, std::size_t> shop_index;
     for (const auto& [name, record] : state_.datasets) {
+        const bool counted = !name.starts_with('_');
         const rules::ShopColumns columns(record->headers, state_.shop_keywords);
         for (std::size_t row = 0; row < record->data.row_count(); ++row) {
             const std::string_view shop = columns.shop_name(record->data, row);
-            if (shop.empty() || !seen.insert(shop).second) continue;
+            if (shop.empty()) continue;
+            if (counted) {
+                auto [it, added] = shop_index.try_emplace(shop, shops.size());
+                if (added) shops.push_back({std::string(shop), 0});
+                ++shops[it->second].rows;
+            }
+            if (!seen.insert(shop).second) continue;
             const std::string_view account = classifier.classify(shop);
             if (account != rules::UNCLASSIFIED)
                 known.push_back({std::string(shop), std::string(account)});
         }
     }
-    return std::make_shared<TriageSession>(state_.kamoku_data, std::move(known));
+    return std::make_shared<TriageSession>(state_.kamoku_data, std::move(known), std::move(shops));
 }
 
 TriageView Moricca::triage_view(TriageSession& session) const {
@@ -151,6 +174,9 @@ FragmentCheck Moricca::check_fragment(const TriageSession& session, const Triage
     check.refusal = ai::pair_problem(fragment, account);
     check.report = rules::check_fragment(text::strip(fragment), text::strip(account),
                                          view.shop_rows(), state_.kamoku_data, session.known());
+    check.all_rows = rules::check_fragment(text::strip(fragment), text::strip(account),
+                                           session.unclassified_everywhere(), {}, {})
+                         .rows;
     return check;
 }
 

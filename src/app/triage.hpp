@@ -48,13 +48,21 @@ struct AccountChoice {
     bool operator==(const AccountChoice&) const = default;
 };
 
+/// A distinct shop name of the store with its rows in every dataset.
+struct StoreShop {
+    std::string shop;
+    std::size_t rows = 0;
+};
+
 /// What a fragment typed for an account would do, for the rule dialog.
 struct FragmentCheck {
     rules::FragmentReport report;
+    /// Unclassified rows the fragment matches in every dataset of the store.
+    std::size_t all_rows = 0;
     /// Why the pair cannot be written to the rule file; empty when it can.
     std::string refusal;
 
-    /// "{rows}行 ({shops}店舗) が分類されます".
+    /// "{rows}行 ({shops}店舗) が分類されます (全データセットで {all_rows}行)".
     std::string count_text() const;
 };
 
@@ -62,10 +70,16 @@ struct FragmentCheck {
 /// panel opening (or one rule dialog), with the proposals made so far.
 class TriageSession {
 public:
-    TriageSession(const rules::RuleSet& rules, std::vector<rules::KnownName> known);
+    TriageSession(const rules::RuleSet& rules, std::vector<rules::KnownName> known,
+                  std::vector<StoreShop> shops = {});
 
     /// Shop names of the store the rule book classifies, with their accounts.
     const std::vector<rules::KnownName>& known() const { return known_; }
+    /// The store's shop names the rule book followed last leaves unclassified, with
+    /// their rows in every dataset.
+    const std::vector<rules::ShopRows>& unclassified_everywhere() const {
+        return unclassified_everywhere_;
+    }
     /// Reads `rules` from now on when they differ from the rule book read so far
     /// (the proposals made so far are then forgotten); builds the index at first.
     void follow_rules(const rules::RuleSet& rules);
@@ -73,8 +87,12 @@ public:
     const std::optional<rules::Suggestion>& suggest(const std::string& shop);
 
 private:
+    void sort_out_unclassified();
+
     rules::RuleSet rules_;
     std::vector<rules::KnownName> known_;
+    std::vector<StoreShop> shops_;
+    std::vector<rules::ShopRows> unclassified_everywhere_;
     std::unique_ptr<rules::Suggester> suggester_;
     std::unordered_map<std::string, std::optional<rules::Suggestion>> proposals_;
 };

@@ -24,10 +24,21 @@ struct Sheet {
     bool own_account_column = false;                   ///< the dataset has its own 科目 column
     std::vector<std::string> account_texts;            ///< distinct account texts as shown
     std::vector<std::string> account_names;            ///< the same accounts without symbols
+    std::vector<bool> unclassified_accounts;           ///< per account text: it is 未分類
     std::vector<std::uint32_t> row_account;            ///< per row: index into account_texts
     std::size_t classified = 0;                        ///< rows whose account is not 未分類
+    /// Only some rows are shown: those in `shown`, in stored order. The stored rows
+    /// stay as they are; the filter only chooses what the window lists.
+    bool filtered = false;
+    std::vector<std::size_t> shown;
 
     std::size_t row_count() const { return dataset ? dataset->data.row_count() : 0; }
+    /// How many rows the window lists.
+    std::size_t shown_count() const { return filtered ? shown.size() : row_count(); }
+    /// The stored position of the `index`-th listed row.
+    std::size_t stored_row(std::size_t index) const { return filtered ? shown[index] : index; }
+    /// The account of stored row `row` is 未分類.
+    bool row_unclassified(std::size_t row) const { return unclassified_accounts[row_account[row]]; }
     std::size_t column_count() const { return columns.size(); }
     /// The plain account name of row `row`, as the exports write it.
     std::string_view account_name(std::size_t row) const { return account_names[row_account[row]]; }

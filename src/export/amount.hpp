@@ -18,4 +18,12 @@ double get_numeric_value(std::string_view cell);
 /// gives "inf", "-inf" or "nan".
 std::string format_amount(double amount);
 
+/// The amount as every window and dialog shows it: format_amount with "," between
+/// groups of three digits in whole numbers too ("16,500", "-1,234,567", "1,234.50").
+std::string display_amount(double amount);
+
+/// The cell reads as an amount (get_numeric_value would read a finite number from
+/// it): "16,500", "-220", "1.5" do; "", "abc", "¥1,000", "2024/01/05", "nan" do not.
+bool reads_as_amount(std::string_view cell);
+
 }  // namespace moricca::exports

@@ -7,8 +7,9 @@ class QWidget;
 
 namespace moricca::widgets {
 
-/// A flat button with white text on `background`, lighter under the pointer and
-/// darker while pressed; `padding` as in a style sheet ("vertical horizontal").
+/// A flat button with white text on `background`, lighter under the pointer,
+/// darker while pressed and grey while disabled; `padding` as in a style sheet
+/// ("vertical horizontal").
 QPushButton* coloured_button(const QString& text, const char* background,
                              const char* padding = "5px 10px");
 

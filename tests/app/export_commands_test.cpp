@@ -274,7 +274,7 @@ TEST_F(ExportFixture, AnExportOfADatasetTheSheetDoesNotShowYetRedrawsFirst) {
 
 // --- the totals dialog ---------------------------------------------------------------
 
-TEST_F(ExportFixture, TotalsDialogShowsTheFilesTotalsWithSymbolsAndPaymentsLargestFirst) {
+TEST_F(ExportFixture, TotalsDialogShowsGroupedTotalsWithSymbolsAndPaymentsLargestFirst) {
     h.commands.show_kamoku_totals();
     EXPECT_TRUE(h.dialogs.messages.empty());
     ASSERT_EQ(h.dialogs.totals_shown.size(), 1u);
@@ -283,12 +283,12 @@ TEST_F(ExportFixture, TotalsDialogShowsTheFilesTotalsWithSymbolsAndPaymentsLarge
     EXPECT_EQ(view.title, "科目別集計 - 4月明細");
     EXPECT_EQ(view.headings, (Row{"科目", "区分", "件数", "支出合計", "収入合計", "差引"}));
     EXPECT_EQ(view.rows, (std::vector<Row>{
-                             {"📡 通信費", "支出", "1", "5280", "0", "-5280"},
-                             {"🍴 食費", "支出", "2", "1200", "0", "-1200"},
-                             {"💰 売上高", "収入", "1", "0", "50000", "50000"},
-                             {"未分類", "未分類", "2", "3400", "0", "-3400"},
-                             {"・ カード引落", "集計外", "1", "30000", "0", "-30000"},
-                             {"合計", "", "6", "9880", "50000", "40120"},
+                             {"📡 通信費", "支出", "1", "5,280", "0", "-5,280"},
+                             {"🍴 食費", "支出", "2", "1,200", "0", "-1,200"},
+                             {"💰 売上高", "収入", "1", "0", "50,000", "50,000"},
+                             {"未分類", "未分類", "2", "3,400", "0", "-3,400"},
+                             {"・ カード引落", "集計外", "1", "30,000", "0", "-30,000"},
+                             {"合計", "", "6", "9,880", "50,000", "40,120"},
                          }));
     // Accounts outside the totals and accounts without payments have no bar.
     EXPECT_EQ(view.payment_bars, (std::vector<TotalsView::Bar>{

@@ -71,8 +71,8 @@ TEST_F(JournalExport, DialogStartsFromTheDateAndShopColumnsAndPreviews) {
     const JournalPreview preview = h.app.journal_preview(chosen(JournalFormat::yayoi));
     // 4月8日 takes its year from the rows around it.
     const std::vector<std::vector<std::string>> rows = {
-        {"2024/04/01", "食費", "未払金", "1200", "スーパーあおば 北口店"},
-        {"2024/04/05", "未払金", "売上高", "50000", "振込 カ)ミナミ"},
+        {"2024/04/01", "食費", "未払金", "1,200", "スーパーあおば 北口店"},
+        {"2024/04/05", "未払金", "売上高", "50,000", "振込 カ)ミナミ"},
         {"2024/04/08", "食費", "未払金", "500", "スーパーあおば"},
     };
     EXPECT_EQ(preview.rows, rows);

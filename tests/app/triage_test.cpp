@@ -187,7 +187,8 @@ TEST_F(Triage, RuleByHandFromTheSheetAppendsUnderTheManualCommentLine) {
     EXPECT_EQ(request.account, "消耗品費");  // the proposal comes first
     // The live check as the dialog showed it before the approval.
     ASSERT_EQ(h->dialogs.rule_checks.size(), 1u);
-    EXPECT_EQ(h->dialogs.rule_checks[0].count_text(), "3行 (1店舗) が分類されます");
+    EXPECT_EQ(h->dialogs.rule_checks[0].count_text(),
+              "3行 (1店舗) が分類されます (全データセットで 3行)");
     EXPECT_TRUE(h->dialogs.rule_checks[0].report.warnings().empty());
 
     EXPECT_TRUE(std::regex_search(slurp(dir / "kamoku.txt"),
@@ -195,6 +196,25 @@ TEST_F(Triage, RuleByHandFromTheSheetAppendsUnderTheManualCommentLine) {
                                              "\\[消耗品費=ヤマダ電機\\]\n$")));
     EXPECT_EQ(h->app.status().text, "✓ 「ヤマダ電機」を消耗品費に追加しました");
     EXPECT_EQ(h->app.sheet().classified, 5u);
+}
+
+TEST_F(Triage, RuleDialogCountsUnclassifiedRowsInEveryDatasetButTheBuiltViews) {
+    put_dataset(h->app, "明細C", {"摘要"}, {{"ヤマダ電機 渋谷店"}, {"ヤマダ電機 新宿店"}});
+    // A view the program builds repeats other datasets' rows.
+    put_dataset(h->app, "_統合ビュー", {"摘要"}, {{"ヤマダ電機 新宿店"}, {"ヤマダ電機 渋谷店"}});
+    h->state().current_dataset = "明細A";
+    auto session = h->app.start_triage();
+    const auto view = h->app.triage_view(*session);
+    const auto check = h->app.check_fragment(*session, view, "消耗品費", "ヤマダ電機");
+    EXPECT_EQ(check.report.rows, 3u);
+    EXPECT_EQ(check.all_rows, 5u);
+    EXPECT_EQ(check.count_text(), "3行 (1店舗) が分類されます (全データセットで 5行)");
+
+    // Once a rule covers the Shibuya branch, the session counts it no more.
+    h->dialogs.rule_answers.push_back(ShopRule{"消耗品費", "渋谷店"});
+    h->commands.set_account_for_row(1);
+    const auto after = h->app.triage_view(*session);
+    EXPECT_EQ(h->app.check_fragment(*session, after, "消耗品費", "ヤマダ電機").all_rows, 4u);
 }
 
 TEST_F(Triage, CancelledRuleDialogWritesNothing) {

@@ -95,3 +95,29 @@ TEST(FormatAmount, LargestDoubleIsWrittenWhole) {
     EXPECT_TRUE(text.starts_with("17976931348623157"));
     EXPECT_EQ(text.find(','), std::string::npos);
 }
+
+TEST(DisplayAmount, GroupsWholeAndFractionalAmountsAlike) {
+    const struct {
+        double amount;
+        std::string expected;
+    } cases[] = {
+        {16500.0, "16,500"},   {999.0, "999"},
+        {1000.0, "1,000"},     {-1234567.0, "-1,234,567"},
+        {-5.0, "-5"},          {-0.0, "0"},
+        {1234.5, "1,234.50"},  {-0.001, "-0.00"},
+        {100000.0, "100,000"}, {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("expected: " + c.expected);
+        EXPECT_EQ(moricca::exports::display_amount(c.amount), c.expected);
+    }
+}
+
+TEST(ReadsAsAmount, OnlyCellsThatGiveAFiniteNumber) {
+    for (const char* cell : {"16,500", "-220", " 1.5 ", "１２３", "0012"}) {
+        EXPECT_TRUE(moricca::exports::reads_as_amount(cell)) << cell;
+    }
+    for (const char* cell : {"", "abc", "¥1,000", "1,000円", "2024/01/05", "nan", "inf", "4/1"}) {
+        EXPECT_FALSE(moricca::exports::reads_as_amount(cell)) << cell;
+    }
+}

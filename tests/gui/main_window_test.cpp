@@ -104,8 +104,8 @@ protected:
 TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     QList<QAction*> bar = window->menuBar()->actions();
     EXPECT_EQ(texts(bar), (Names{"ファイル", "インポート", "エクスポート", "読み込み", "科目整頓",
-                                 "編集", "集計", "AI", "ヘルプ"}));
-    ASSERT_EQ(bar.size(), 9);
+                                 "編集", "集計", "AI", "表示", "ヘルプ"}));
+    ASSERT_EQ(bar.size(), 10);
     ASSERT_NE(bar[0]->menu(), nullptr);
     EXPECT_EQ(texts(bar[0]->menu()->actions()), (Names{"プロジェクトを開く", "プロジェクトを保存",
                                                        "最近使ったプロジェクト", "終了"}));
@@ -123,8 +123,10 @@ TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     ASSERT_NE(bar[6]->menu(), nullptr);
     EXPECT_EQ(texts(bar[6]->menu()->actions()), (Names{"科目別集計を表示"}));
     ASSERT_NE(bar[8]->menu(), nullptr);
+    EXPECT_EQ(texts(bar[8]->menu()->actions()), (Names{"未分類のみ表示", "列幅を内容に合わせる"}));
+    ASSERT_NE(bar[9]->menu(), nullptr);
     EXPECT_EQ(
-        texts(bar[8]->menu()->actions()),
+        texts(bar[9]->menu()->actions()),
         (Names{"キーボードショートカット", "定義ファイルのフォルダを開く", "Moriccaについて"}));
     for (int i : {0, 1, 2, 5, 6}) EXPECT_FALSE(bar[i]->menu()->isTearOffEnabled());
 }
@@ -393,7 +395,7 @@ TEST_F(MainWindowTest, ColumnCheckBoxesAreRebuiltAllOnAtEveryRedraw) {
 
     app().clear_table();
     EXPECT_TRUE(window->column_checkboxes().empty());
-    EXPECT_EQ(window->findChildren<QCheckBox*>().size(), 0);
+    EXPECT_EQ(window->findChild<QWidget*>("checkbox_frame")->findChildren<QCheckBox*>().size(), 0);
     EXPECT_EQ(model().rowCount(), 0);
     EXPECT_EQ(model().columnCount(), 0);
 }

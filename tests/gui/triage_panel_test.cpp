@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "app/gui/main_window.hpp"
+#include "app/gui/qt_dialogs.hpp"
 #include "app/gui/sheet_model.hpp"
 #include "app/gui/sheet_view.hpp"
 #include "app/gui/shop_rule_dialog.hpp"
@@ -88,7 +90,7 @@ TEST_F(TriagePanelTest, ShowsLinesCounterAndProposalsWithoutBlockingTheWindow) {
     ASSERT_EQ(table->rowCount(), 3);
     EXPECT_EQ(cell(table, 0, 0), "ヤマダ電機 新宿店");
     EXPECT_EQ(cell(table, 0, 1), "2");
-    EXPECT_EQ(cell(table, 0, 2), "3500");
+    EXPECT_EQ(cell(table, 0, 2), "3,500");
     EXPECT_EQ(cell(table, 0, 3), "消耗品費");
     EXPECT_EQ(cell(table, 0, 4), "類似: ヤマダ電機 池袋店 → 消耗品費 (57%)");
     EXPECT_EQ(cell(table, 1, 4), "表記ゆれ: ATM手数料");
@@ -150,12 +152,12 @@ TEST_F(TriagePanelTest, RuleDialogChecksAsTheUserTypes) {
     EXPECT_EQ(dialog.fragment_edit()->text().toStdString(), "ヤマダ電機 新宿店");
     EXPECT_EQ(dialog.account_combo()->currentText().toStdString(), "🖊 消耗品費");
     EXPECT_EQ(dialog.rule().account, "消耗品費");
-    EXPECT_EQ(text_of(dialog.count_label()), "2行 (1店舗) が分類されます");
+    EXPECT_EQ(text_of(dialog.count_label()), "2行 (1店舗) が分類されます (全データセットで 2行)");
     EXPECT_TRUE(text_of(dialog.warning_label()).empty());
     EXPECT_TRUE(dialog.approve_button()->isEnabled());
 
     dialog.fragment_edit()->setText("ATM");
-    EXPECT_EQ(text_of(dialog.count_label()), "0行 (0店舗) が分類されます");
+    EXPECT_EQ(text_of(dialog.count_label()), "0行 (0店舗) が分類されます (全データセットで 0行)");
     EXPECT_EQ(text_of(dialog.warning_label()),
               "⚠ この断片は他の科目の店舗にも一致します: ATM手数料 (支払手数料)");
     EXPECT_TRUE(dialog.approve_button()->isEnabled());
@@ -168,6 +170,73 @@ TEST_F(TriagePanelTest, RuleDialogChecksAsTheUserTypes) {
     EXPECT_FALSE(dialog.approve_button()->isEnabled());
     EXPECT_NE(text_of(dialog.warning_label()).find("追加できません: 科目に「=」が含まれています"),
               std::string::npos);
+}
+
+TEST_F(TriagePanelTest, ReviewButtonWantsProposals) {
+    TriagePanel* panel = open_panel();
+    EXPECT_TRUE(panel->review_button()->isEnabled());
+    // Rules for both shops that have proposals leave タリーズ alone, without one.
+    harness->dialogs.rule_answers.push_back(ShopRule{"消耗品費", "ヤマダ電機"});
+    panel->table()->selectRow(0);
+    panel->set_account_button()->click();
+    harness->dialogs.rule_answers.push_back(ShopRule{"支払手数料", "ＡＴＭ手数料"});
+    panel->table()->selectRow(0);
+    panel->set_account_button()->click();
+    ASSERT_EQ(panel->table()->rowCount(), 1);
+    EXPECT_EQ(cell(panel->table(), 0, 0), "タリーズ");
+    EXPECT_FALSE(panel->review_button()->isEnabled());
+    EXPECT_TRUE(panel->set_account_button()->isEnabled());
+}
+
+TEST_F(TriagePanelTest, PanelDocksBesideTheSheetAndMayFloat) {
+    QtDialogs dialogs;
+    dialogs.set_main_window(window.get());
+    window->show();
+    auto session = harness->app.start_triage();
+    TriagePanelActions actions;
+    actions.refresh = [&] { return harness->app.triage_view(*session); };
+    dialogs.show_triage_panel(actions);
+    auto* dock = window->findChild<QDockWidget*>("triage_dock");
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(window->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(dock->isFloating());
+    EXPECT_TRUE(dock->features().testFlag(QDockWidget::DockWidgetFloatable));
+    EXPECT_EQ(dock->windowTitle().toStdString(), "未分類を整理 - 明細");
+    auto* panel = qobject_cast<TriagePanel*>(dock->widget());
+    ASSERT_TRUE(panel);
+    // Beside the sheet, not over it.
+    EXPECT_FALSE(dock->geometry().intersects(window->centralWidget()->geometry()));
+
+    // A second opening takes the first one's place.
+    dialogs.show_triage_panel(actions);
+    EXPECT_EQ(window->findChildren<QDockWidget*>("triage_dock").size(), 1);
+    EXPECT_NE(dock->widget(), panel);
+    qobject_cast<TriagePanel*>(dock->widget())->close_button()->click();
+    EXPECT_FALSE(dock->isVisible());
+}
+
+TEST_F(TriagePanelTest, RuleDialogStaysQuietUntilTheUserActsAndRefusesWithAGreyButton) {
+    auto session = harness->app.start_triage();
+    const TriageView view = harness->app.triage_view(*session);
+    ShopRuleRequest request;
+    request.shop = "タリーズ";  // no proposal: the account starts empty
+    request.accounts = harness->app.account_choices();
+    request.check = [&](const std::string& account, const std::string& fragment) {
+        return harness->app.check_fragment(*session, view, account, fragment);
+    };
+    ShopRuleDialog dialog(request, window.get());
+    EXPECT_TRUE(text_of(dialog.warning_label()).empty());
+    EXPECT_FALSE(dialog.approve_button()->isEnabled());
+    EXPECT_EQ(text_of(dialog.count_label()), "1行 (1店舗) が分類されます (全データセットで 1行)");
+
+    dialog.fragment_edit()->setText("タリー");
+    EXPECT_EQ(text_of(dialog.warning_label()), "追加できません: 科目が空です");
+    EXPECT_FALSE(dialog.approve_button()->isEnabled());
+    dialog.account_combo()->setCurrentIndex(0);
+    EXPECT_TRUE(dialog.approve_button()->isEnabled());
+    EXPECT_TRUE(text_of(dialog.warning_label()).empty());
+    // Disabled coloured buttons are drawn grey.
+    EXPECT_NE(dialog.approve_button()->styleSheet().indexOf(":disabled"), -1);
 }
 
 }  // namespace

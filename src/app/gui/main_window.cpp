@@ -227,6 +227,7 @@ void MainWindow::build_menu_bar() {
     add(totals, "科目別集計を表示", [this] { commands_.show_kamoku_totals(); });
     QMenu* ai = bar->addMenu("AI");
     add(ai, "見送った店舗の記録を消去…", [this] { commands_.forget_declined_shops(); });
+    build_view_menu();
     build_help_menu();
 }
 
@@ -255,6 +256,25 @@ void MainWindow::history_changed() {
                                                 : QString());
     redo_action_->setToolTip(history.can_redo() ? "やり直す: " + qt_text(history.redo_label())
                                                 : QString());
+}
+
+void MainWindow::build_view_menu() {
+    QMenu* view = menuBar()->addMenu("表示");
+    view->setObjectName("view_menu");
+    unclassified_only_action_ = view->addAction("未分類のみ表示");
+    unclassified_only_action_->setCheckable(true);
+    unclassified_only_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+    connect(unclassified_only_action_, &QAction::toggled, this, [this](bool on) {
+        if (unclassified_only_box_) {
+            const QSignalBlocker quiet(unclassified_only_box_);
+            unclassified_only_box_->setChecked(on);
+        }
+        run_command("未分類のみ表示", [this, on] { app_.set_unclassified_only(on); });
+    });
+    fit_columns_action_ = view->addAction("列幅を内容に合わせる");
+    fit_columns_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    connect(fit_columns_action_, &QAction::triggered, this,
+            [this] { sheet_view_->fit_columns_to_contents(); });
 }
 
 void MainWindow::build_help_menu() {
@@ -309,6 +329,13 @@ QWidget* MainWindow::build_dataset_toolbar() {
     layout->addWidget(command_button("整頓", "#f39c12", [this] { commands_.sort_datasets(); }));
     layout->addWidget(
         command_button("全て表示", "#16a085", [this] { commands_.show_all_datasets(); }));
+    unclassified_only_box_ = new QCheckBox("未分類のみ表示");
+    unclassified_only_box_->setObjectName("unclassified_only");
+    unclassified_only_box_->setStyleSheet("QCheckBox { color: white; }");
+    unclassified_only_box_->setToolTip("科目が未分類の行だけを表示します (データは変わりません)");
+    connect(unclassified_only_box_, &QCheckBox::toggled, unclassified_only_action_,
+            &QAction::setChecked);
+    layout->addWidget(unclassified_only_box_);
     layout->addStretch(1);
     return band;
 }
@@ -387,9 +414,11 @@ QWidget* MainWindow::build_sheet_area() {
     connect(sheet_view_, &SheetView::column_released, this, [this](int heading) {
         run_command("列の選択", [this, heading] { commands_.on_column_click(heading); });
     });
+    // The view lists rows; the commands take stored positions.
     connect(sheet_view_, &SheetView::cell_double_clicked, this, [this](int row, int column) {
         run_command("セルの編集", [this, row, column] {
-            if (std::optional<std::string> text = commands_.edit_cell(row, column))
+            const int stored = static_cast<int>(sheet_model_->stored_row(row));
+            if (std::optional<std::string> text = commands_.edit_cell(stored, column))
                 sheet_view_->open_cell_editor(row, column, qt_text(*text));
         });
     });
@@ -398,7 +427,8 @@ QWidget* MainWindow::build_sheet_area() {
     connect(sheet_view_, &SheetView::cell_edited, this,
             [this](int row, int column, const QString& text) {
                 run_command("セルの編集", [this, row, column, &text] {
-                    commands_.commit_cell_edit(row, column, text.toStdString());
+                    const int stored = static_cast<int>(sheet_model_->stored_row(row));
+                    commands_.commit_cell_edit(stored, column, text.toStdString());
                 });
             });
     return area;
@@ -407,7 +437,7 @@ QWidget* MainWindow::build_sheet_area() {
 void MainWindow::show_sheet_menu(const QPoint& position) {
     const QModelIndex index = sheet_view_->indexAt(position);
     if (!index.isValid()) return;
-    const int row = index.row();
+    const int row = static_cast<int>(sheet_model_->stored_row(index.row()));
     QMenu menu(this);
     QAction* set_account = menu.addAction("この店舗の科目を設定…");
     if (menu.exec(sheet_view_->viewport()->mapToGlobal(position)) == set_account)
@@ -477,6 +507,8 @@ void MainWindow::ai_models_changed() {
 
 void MainWindow::sheet_changed() {
     sheet_model_->reload();
+    sheet_view_->show_columns_of(app_.sheet().dataset ? app_.state().current_dataset.value_or("")
+                                                      : std::string());
     rebuild_column_checkboxes();
     // An open triage panel follows every redraw, so its counter drops at once.
     for (TriagePanel* panel : findChildren<TriagePanel*>()) panel->refresh();
@@ -485,16 +517,16 @@ void MainWindow::sheet_changed() {
 void MainWindow::sheet_selection_changed() {
     QItemSelection selection;
     const int last_column = sheet_model_->columnCount() - 1;
+    int first = -1;
     for (std::size_t row : app_.sheet_selection()) {
-        const int r = static_cast<int>(row);
-        if (r >= sheet_model_->rowCount()) continue;
+        // Rows the sheet does not list now cannot be selected.
+        const int r = sheet_model_->listed_row(row);
+        if (r < 0 || r >= sheet_model_->rowCount()) continue;
         selection.select(sheet_model_->index(r, 0), sheet_model_->index(r, last_column));
+        if (first < 0) first = r;
     }
     sheet_view_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (!app_.sheet_selection().empty() &&
-        static_cast<int>(app_.sheet_selection().front()) < sheet_model_->rowCount())
-        sheet_view_->scrollTo(
-            sheet_model_->index(static_cast<int>(app_.sheet_selection().front()), 0));
+    if (first >= 0) sheet_view_->scrollTo(sheet_model_->index(first, 0));
 }
 
 void MainWindow::rebuild_column_checkboxes() {

@@ -59,6 +59,11 @@ public:
     QComboBox* dataset_combo() const { return dataset_combo_; }
     QComboBox* model_combo() const { return model_combo_; }
     const std::vector<QCheckBox*>& column_checkboxes() const { return column_checkboxes_; }
+    /// "未分類のみ表示" on the dataset toolbar, and the same switch in the 表示 menu.
+    QCheckBox* unclassified_only_box() const { return unclassified_only_box_; }
+    QAction* unclassified_only_action() const { return unclassified_only_action_; }
+    /// 表示 > "列幅を内容に合わせる".
+    QAction* fit_columns_action() const { return fit_columns_action_; }
 
 protected:
     /// Asks about unsaved work; the window stays when the user cancels.
@@ -67,6 +72,8 @@ protected:
 
 private:
     void build_menu_bar();
+    /// 表示: listing only the unclassified rows and fitting the column widths.
+    void build_view_menu();
     /// ヘルプ: the shortcut table, the definition files' folder and the about box.
     void build_help_menu();
     /// 編集: undo and redo, enabled while there is a step to take.
@@ -101,6 +108,9 @@ private:
     bool placed_ = false;
     QAction* undo_action_ = nullptr;
     QAction* redo_action_ = nullptr;
+    QCheckBox* unclassified_only_box_ = nullptr;
+    QAction* unclassified_only_action_ = nullptr;
+    QAction* fit_columns_action_ = nullptr;
 };
 
 }  // namespace moricca::app::gui

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -27,6 +29,8 @@ namespace moricca::app::gui {
 namespace {
 
 using widgets::qt_text;
+
+constexpr const char* TRIAGE_DOCK = "triage_dock";
 
 QMessageBox::Icon icon_of(MessageKind kind) {
     switch (kind) {
@@ -226,12 +230,35 @@ std::optional<exports::JournalSettings> QtDialogs::ask_journal_export(
 // --- triage ---
 
 void QtDialogs::show_triage_panel(TriagePanelActions actions) {
-    // One panel at a time: a second opening replaces the first.
-    if (main_window_)
-        for (TriagePanel* open : main_window_->findChildren<TriagePanel*>()) open->close();
-    auto* panel = new TriagePanel(std::move(actions), main_window_);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->show();
+    auto* window = qobject_cast<QMainWindow*>(main_window_.data());
+    auto* panel = new TriagePanel(std::move(actions));
+    if (!window) {
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->show();
+        return;
+    }
+    // Beside the sheet, not over the rows it selects; the user may float it. One panel
+    // at a time: a second opening takes the first one's place.
+    auto* dock = window->findChild<QDockWidget*>(TRIAGE_DOCK);
+    if (!dock) {
+        dock = new QDockWidget(window);
+        dock->setObjectName(TRIAGE_DOCK);
+        dock->setAttribute(Qt::WA_DeleteOnClose);
+        dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
+        dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea |
+                              Qt::BottomDockWidgetArea);
+        window->addDockWidget(Qt::RightDockWidgetArea, dock);
+    }
+    if (QWidget* old = dock->widget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    dock->setWidget(panel);
+    dock->setWindowTitle(panel->windowTitle());
+    QObject::connect(panel, &QWidget::windowTitleChanged, dock, &QWidget::setWindowTitle);
+    dock->show();
+    dock->raise();
 }
 
 std::optional<ShopRule> QtDialogs::ask_shop_rule(const ShopRuleRequest& request) {

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/drop.hpp"
 #include "app/gui/cell_editor.hpp"
@@ -36,7 +37,7 @@ QStringList dropped_csv_paths(const QMimeData& mime) {
 SheetView::SheetView(QWidget* parent) : QTableView(parent) {
     setFont(arial(11));
     horizontalHeader()->setFont(arial(10, true));
-    horizontalHeader()->setDefaultSectionSize(120);
+    horizontalHeader()->setDefaultSectionSize(COLUMN_START_WIDTH);
     horizontalHeader()->setMinimumSectionSize(80);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setSectionsClickable(true);
@@ -64,6 +65,53 @@ SheetView::SheetView(QWidget* parent) : QTableView(parent) {
         header->viewport()->installEventFilter(this);
     }
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &SheetView::heading_clicked);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!setting_widths_) keep_widths();
+    });
+}
+
+void SheetView::setModel(QAbstractItemModel* model) {
+    QTableView::setModel(model);
+    if (!model) return;
+    // A new drawing starts every column at its first width; that is no user's choice.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { setting_widths_ = true; });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { setting_widths_ = false; });
+}
+
+void SheetView::show_columns_of(const std::string& dataset) {
+    dataset_ = dataset;
+    QHeaderView* header = horizontalHeader();
+    auto kept = kept_widths_.find(dataset);
+    const bool fits =
+        kept != kept_widths_.end() && static_cast<int>(kept->second.size()) == header->count();
+    // The heading row keeps the sizes of columns that outlive a new drawing: every
+    // column is set, to its kept width or to the first one.
+    setting_widths_ = true;
+    for (int c = 0; c < header->count(); ++c)
+        header->resizeSection(
+            c, fits ? kept->second[static_cast<std::size_t>(c)] : COLUMN_START_WIDTH);
+    setting_widths_ = false;
+}
+
+void SheetView::fit_columns_to_contents() {
+    QHeaderView* header = horizontalHeader();
+    setting_widths_ = true;
+    for (int c = 0; c < header->count(); ++c) {
+        resizeColumnToContents(c);
+        header->resizeSection(
+            c, std::clamp(header->sectionSize(c), header->minimumSectionSize(), FITTED_COLUMN_MAX));
+    }
+    setting_widths_ = false;
+    keep_widths();
+}
+
+void SheetView::keep_widths() {
+    if (dataset_.empty()) return;
+    QHeaderView* header = horizontalHeader();
+    std::vector<int> widths;
+    for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
+    kept_widths_[dataset_] = std::move(widths);
 }
 
 int SheetView::heading_number_at(QPoint position) const {

@@ -5,12 +5,20 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/gui/cell_editor.hpp"
 
 class QMimeData;
 
 namespace moricca::app::gui {
+
+/// The widest a column becomes when fitted to its content, in pixels.
+inline constexpr int FITTED_COLUMN_MAX = 400;
+/// The width every column starts with, in pixels.
+inline constexpr int COLUMN_START_WIDTH = 120;
 
 /// The .csv files a drop carries, in order: local files of a URL list, or else the
 /// paths of a plain-text payload.
@@ -33,6 +41,18 @@ public:
     /// The open entry, or null.
     CellEditor* cell_editor() const { return editor_; }
 
+    void setModel(QAbstractItemModel* model) override;
+
+    /// After the model took up a new drawing of `dataset`: gives the columns the widths
+    /// the user set for that dataset during this run, if its columns are the same in
+    /// number, or else the first width, and remembers what the user sets from now on
+    /// under its name.
+    void show_columns_of(const std::string& dataset);
+    /// Widens or narrows every column to its heading and the cells of the rows in
+    /// view and around them, between the minimum and FITTED_COLUMN_MAX, and keeps
+    /// those widths for the dataset.
+    void fit_columns_to_contents();
+
 signals:
     /// After a drop has completed: the .csv paths it carried (never empty).
     void csv_files_dropped(const QStringList& paths);
@@ -53,7 +73,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void keep_widths();
+
     QPointer<CellEditor> editor_;
+    /// Widths the user set, per dataset, while the program runs.
+    std::map<std::string, std::vector<int>> kept_widths_;
+    std::string dataset_;
+    /// Widths are being set by the program, not by the user.
+    bool setting_widths_ = false;
 };
 
 }  // namespace moricca::app::gui

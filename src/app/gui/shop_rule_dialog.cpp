@@ -76,8 +76,8 @@ ShopRuleDialog::ShopRuleDialog(ShopRuleRequest request, QWidget* parent)
     buttons->addWidget(cancel_button_);
     layout->addLayout(buttons);
 
-    connect(account_, &QComboBox::currentTextChanged, this, [this] { update_check(); });
-    connect(fragment_, &QLineEdit::textChanged, this, [this] { update_check(); });
+    connect(account_, &QComboBox::currentTextChanged, this, &ShopRuleDialog::user_acted);
+    connect(fragment_, &QLineEdit::textChanged, this, &ShopRuleDialog::user_acted);
     connect(approve_button_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_button_, &QPushButton::clicked, this, &QDialog::reject);
     update_check();
@@ -91,16 +91,25 @@ ShopRule ShopRuleDialog::rule() const {
     return {name.toStdString(), fragment_->text().toStdString()};
 }
 
+void ShopRuleDialog::user_acted() {
+    user_acted_ = true;
+    update_check();
+}
+
 void ShopRuleDialog::update_check() {
     if (!request_.check) return;
     const ShopRule typed = rule();
     const FragmentCheck check = request_.check(typed.account, typed.fragment);
     count_->setText(qt_text(check.count_text()));
+    const QString refusal =
+        check.refusal.empty() ? QString() : "追加できません: " + qt_text(check.refusal);
     QStringList lines;
-    if (!check.refusal.empty()) lines << "追加できません: " + qt_text(check.refusal);
+    // A dialog that opens without an account has not been refused anything yet.
+    if (user_acted_ && !refusal.isEmpty()) lines << refusal;
     for (const std::string& warning : check.report.warnings()) lines << "⚠ " + qt_text(warning);
     warnings_->setText(lines.join('\n'));
-    approve_button_->setEnabled(check.refusal.empty());
+    approve_button_->setEnabled(refusal.isEmpty());
+    approve_button_->setToolTip(refusal);
 }
 
 }  // namespace moricca::app::gui

@@ -32,6 +32,8 @@ public:
 
 private:
     void update_check();
+    /// The user changed the account or the fragment: refusals are shown from now on.
+    void user_acted();
 
     ShopRuleRequest request_;
     QComboBox* account_ = nullptr;
@@ -40,6 +42,7 @@ private:
     QLabel* warnings_ = nullptr;
     QPushButton* approve_button_ = nullptr;
     QPushButton* cancel_button_ = nullptr;
+    bool user_acted_ = false;
 };
 
 }  // namespace moricca::app::gui

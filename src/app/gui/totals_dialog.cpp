@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -139,6 +140,12 @@ QWidget* TotalsDialog::build_chart(const TotalsView& view) {
     chart->setTitleFont(arial(11, true));
     chart->legend()->hide();
     chart->setAnimationOptions(QChart::NoAnimation);
+    // Amounts on the bars and the axis with "," between groups of three digits, as
+    // the table and the sheet show them.
+    QLocale grouped(QLocale::Japanese, QLocale::Japan);
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    chart->setLocale(grouped);
+    chart->setLocalizeNumbers(true);
 
     auto* accounts = new QBarCategoryAxis;
     accounts->append(labels);

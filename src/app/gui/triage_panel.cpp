@@ -1,11 +1,13 @@
 #include "app/gui/triage_panel.hpp"
 
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "export/amount.hpp"
@@ -24,11 +26,16 @@ struct Column {
     int width;
     bool right_aligned;
 };
-constexpr Column COLUMNS[] = {{"店名", 260, false},
-                              {"行数", 60, true},
-                              {"支払合計", 100, true},
-                              {"候補", 120, false},
-                              {"理由", 300, false}};
+// Narrow enough to stand beside the sheet; the reason takes what is left, and every
+// cell's whole text is its tooltip.
+constexpr Column COLUMNS[] = {{"店名", 160, false},
+                              {"行数", 44, true},
+                              {"支払合計", 80, true},
+                              {"候補", 100, false},
+                              {"理由", 140, false}};
+
+constexpr int PANEL_WIDTH = 540;
+constexpr int PANEL_HEIGHT = 480;
 
 QString score_text(double score) {
     return QString::number(static_cast<int>(std::lround(score * 100))) + "%";
@@ -37,10 +44,8 @@ QString score_text(double score) {
 }  // namespace
 
 TriagePanel::TriagePanel(TriagePanelActions actions, QWidget* parent)
-    : QDialog(parent), actions_(std::move(actions)) {
-    // Beside the sheet, not over it: the user goes on working in the window.
-    setWindowModality(Qt::NonModal);
-    resize(900, 520);
+    : QWidget(parent), actions_(std::move(actions)) {
+    setMinimumWidth(360);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -93,7 +98,7 @@ TriagePanel::TriagePanel(TriagePanelActions actions, QWidget* parent)
     connect(review_button_, &QPushButton::clicked, this, [this] {
         if (actions_.review_suggestions) actions_.review_suggestions();
     });
-    connect(close_button_, &QPushButton::clicked, this, &QDialog::close);
+    connect(close_button_, &QPushButton::clicked, this, &TriagePanel::close_panel);
     refresh();
 }
 
@@ -119,7 +124,7 @@ void TriagePanel::refresh() {
                 reason += " (" + score_text(line.suggestion->score) + ")";
         }
         const QString texts[] = {qt_text(line.shop), QString::number(line.rows),
-                                 qt_text(exports::format_amount(line.payment_total)), candidate,
+                                 qt_text(exports::display_amount(line.payment_total)), candidate,
                                  reason};
         for (int c = 0; c < static_cast<int>(std::size(COLUMNS)); ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
@@ -133,8 +138,20 @@ void TriagePanel::refresh() {
     if (reselect >= 0) table_->selectRow(reselect);
     filling_ = false;
     set_account_button_->setEnabled(!view_.lines.empty());
-    review_button_->setEnabled(!view_.lines.empty());
+    const bool proposals = std::any_of(view_.lines.begin(), view_.lines.end(),
+                                       [](const TriageLine& line) { return line.suggestion; });
+    review_button_->setEnabled(proposals);
+    review_button_->setToolTip(proposals ? QString() : QString("候補はありません"));
 }
+
+void TriagePanel::close_panel() {
+    if (auto* dock = qobject_cast<QDockWidget*>(parentWidget()))
+        dock->close();
+    else
+        close();
+}
+
+QSize TriagePanel::sizeHint() const { return {PANEL_WIDTH, PANEL_HEIGHT}; }
 
 std::string TriagePanel::selected_shop() const {
     const QList<QTableWidgetItem*> items = table_->selectedItems();

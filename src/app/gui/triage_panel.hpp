@@ -1,9 +1,10 @@
 #pragma once
-// The non-modal "未分類を整理" panel: one line per unclassified shop of the current
-// dataset with its rows, payment total and proposal, and a counter. Its buttons and
-// selection only call the actions it was given; it redraws from `refresh`.
+// The "未分類を整理" panel, docked beside the sheet: one line per unclassified shop
+// of the current dataset with its rows, payment total and proposal, and a counter.
+// Its buttons and selection only call the actions it was given; it redraws from
+// `refresh`.
 
-#include <QDialog>
+#include <QWidget>
 #include <string>
 
 #include "app/dialogs.hpp"
@@ -14,7 +15,7 @@ class QTableWidget;
 
 namespace moricca::app::gui {
 
-class TriagePanel : public QDialog {
+class TriagePanel : public QWidget {
     Q_OBJECT
 public:
     explicit TriagePanel(TriagePanelActions actions, QWidget* parent = nullptr);
@@ -29,11 +30,16 @@ public:
     QPushButton* review_button() const { return review_button_; }
     QPushButton* close_button() const { return close_button_; }
 
+    /// Wide enough for a shop, its rows, total and proposal: the dock opens so wide.
+    QSize sizeHint() const override;
+
 private:
     /// The shop of the selected line, or empty.
     std::string selected_shop() const;
     void selection_changed();
     void set_account_clicked();
+    /// Closes the dock that holds the panel, or the panel when it stands alone.
+    void close_panel();
 
     TriagePanelActions actions_;
     TriageView view_;

@@ -4,7 +4,7 @@
 //   moricca-screenshot OUT.png [--dir DIR] [--bottom] [--size WxH] [--sort N] [--edit ROW,COLUMN]
 //                      [--review REVIEW.png] [--arrange ARRANGE.png] [--overview OVERVIEW.png]
 //                      [--totals TOTALS.png] [--journal JOURNAL.png] [--triage TRIAGE.png]
-//                      [--rule RULE.png] [CSV...]
+//                      [--rule RULE.png] [--layout LAYOUT.png [--layout-choice LINE]] [CSV...]
 //
 // --dir: the folder of definition files (default: the folder of this program).
 // --bottom: scrolls the sheet to its last row first.
@@ -17,6 +17,8 @@
 // --journal: also renders the journal export dialog of that dataset, counter 未払金.
 // --triage, --rule: also render the "未分類を整理" panel of the dataset shown last and
 // the rule dialog for its first line.
+// --layout: also renders the import preview of the last CSV file, as the import reads
+// it or, with --layout-choice, as a layout line ("見出し=なし; 列=日付,店名,…") says.
 
 #include <QApplication>
 #include <QImage>
@@ -38,12 +40,15 @@
 #include "app/gui/sheet_model.hpp"
 #include "app/gui/sheet_view.hpp"
 #include "app/gui/shop_rule_dialog.hpp"
+#include "app/gui/statement_layout_dialog.hpp"
 #include "app/gui/totals_dialog.hpp"
 #include "app/gui/translations.hpp"
 #include "app/gui/triage_panel.hpp"
 #include "app/gui/window_geometry.hpp"
 #include "app/moricca.hpp"
+#include "app/statement_preview.hpp"
 #include "datasets/merge.hpp"
+#include "statements/statement_layouts.hpp"
 
 namespace {
 
@@ -125,7 +130,7 @@ int main(int argc, char** argv) {
                      " [--sort N] [--edit ROW,COLUMN] [--review REVIEW.png]"
                      " [--arrange ARRANGE.png] [--overview OVERVIEW.png] [--totals TOTALS.png]"
                      " [--journal JOURNAL.png] [--triage TRIAGE.png] [--rule RULE.png]"
-                     " [CSV...]"
+                     " [--layout LAYOUT.png [--layout-choice LINE]] [CSV...]"
                   << std::endl;
         return 2;
     }
@@ -144,6 +149,8 @@ int main(int argc, char** argv) {
     std::string journal_out;
     std::string triage_out;
     std::string rule_out;
+    std::string layout_out;
+    std::string layout_choice;
     bool bottom = false;
     int width = 0;
     int height = 0;
@@ -170,6 +177,10 @@ int main(int argc, char** argv) {
             triage_out = argv[++i];
         else if (arg == "--rule" && i + 1 < argc)
             rule_out = argv[++i];
+        else if (arg == "--layout" && i + 1 < argc)
+            layout_out = argv[++i];
+        else if (arg == "--layout-choice" && i + 1 < argc)
+            layout_choice = argv[++i];
         else if (arg == "--sort" && i + 1 < argc)
             sorts.push_back(std::atoi(argv[++i]));
         else if (arg == "--edit" && i + 1 < argc) {
@@ -236,10 +247,26 @@ int main(int argc, char** argv) {
         if (!setup) return 1;
         setup->settings.counter_account = "未払金";
         app::gui::JournalDialog journal(
-            *setup,
-            [&moricca](const exports::JournalSettings& s) { return moricca.journal_preview(s); },
+            *setup, [&moricca](const app::JournalChoice& c) { return moricca.journal_preview(c); },
             &window);
         if (!save(journal, journal_out)) return 1;
+    }
+    if (!layout_out.empty() && !csv_files.empty()) {
+        const std::filesystem::path& file = csv_files.back();
+        app::Result<app::StatementImport> read = moricca.read_statement(file);
+        app::Result<app::StatementPreview> preview =
+            app::open_statement_preview(moricca.state(), file);
+        if (!read || !preview) return 1;
+        app::LayoutSetup setup = preview->setup(*read);
+        if (!layout_choice.empty()) {
+            std::optional<statements::StatementLayout> chosen =
+                statements::parse_layout_line(layout_choice);
+            if (!chosen) return 2;
+            setup.choice.layout = *chosen;
+        }
+        app::gui::StatementLayoutDialog dialog(
+            setup, [&preview](const app::LayoutChoice& c) { return preview->preview(c); }, &window);
+        if (!save(dialog, layout_out)) return 1;
     }
     if (!triage_out.empty() || !rule_out.empty()) {
         commands.open_triage_panel();

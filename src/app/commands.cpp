@@ -1,6 +1,7 @@
 #include "app/commands.hpp"
 
 #include "app/statement_layouts.hpp"
+#include "app/statement_preview.hpp"
 
 namespace moricca::app {
 
@@ -87,41 +88,22 @@ void Commands::import_csv_with_layout() {
 
 void Commands::load_csv_file_with_layout(const std::filesystem::path& file_path,
                                          bool replace_current) {
-    // The prompt starts from how the import reads the file now.
+    // The preview starts from how the import reads the file now.
     Result<StatementImport> read = app_.read_statement(file_path);
     if (!read) {
         dialogs_.report(read.outcome);
         return;
     }
-    statements::StatementLayout start = read->layout.value_or(statements::StatementLayout{});
-    if (!start.first_line && !start.no_heading)
-        start.first_line = read->statement.skipped_lines + 1;
-    if (start.roles.empty()) start.roles = column_roles(app_.state(), *read);
-    std::string headings;
-    for (const auto& heading : read->statement.headers)
-        headings += (headings.empty() ? "" : ", ") + heading;
-
-    std::optional<statements::StatementLayout> layout;
-    std::string initial = statements::layout_line(start);
-    for (;;) {
-        std::optional<std::string> answer = dialogs_.ask_text(
-            "列を指定して読み込む",
-            "明細の読み方を「;」で区切って指定してください。\n"
-            "見出し=見出しの行番号 (見出しがなければ なし; 先頭の行=最初の明細の行番号)\n"
-            "列=左から各列の役割 (日付, 店名, 支払金額, 入金金額, 符号付き金額, 入出金区分, 金額, "
-            "日付(年), 日付(月), 日付(日), そのまま)\n"
-            "末尾の行=明細でない最後の行の数 / エンコーディング=cp932 など / 区切り=カンマ または "
-            "タブ\n"
-            "いまの見出し: " +
-                headings,
-            initial);
-        if (!answer) return;
-        layout = statements::parse_layout_line(*answer);
-        if (layout) break;
-        dialogs_.show_message(MessageKind::error, "エラー",
-                              "明細の読み方を読み取れませんでした: " + *answer);
-        initial = *answer;
+    Result<StatementPreview> preview = open_statement_preview(app_.state(), file_path);
+    if (!preview) {
+        dialogs_.report(preview.outcome);
+        return;
     }
+    const LayoutSetup setup = preview->setup(*read);
+    std::optional<LayoutChoice> choice = dialogs_.ask_statement_layout(
+        setup, [&preview](const LayoutChoice& c) { return preview->preview(c); });
+    if (!choice) return;
+    const statements::StatementLayout& layout = choice->layout;
     if (replace_current) {
         // The statement read before goes only once the layout is known to read the file.
         Result<StatementImport> trial = app_.read_statement(file_path, layout);
@@ -132,20 +114,17 @@ void Commands::load_csv_file_with_layout(const std::filesystem::path& file_path,
         app_.delete_current_dataset();
     }
     if (import_file(file_path, layout) == Imported::not_stored) return;
-    dialogs_.report(remember_layout(app_.state(), file_path, *layout));
+    dialogs_.report(remember_layout(app_.state(), file_path, layout));
 
-    // A heading the shop keywords do not know is offered to them, so the rows classify.
+    // A shop heading the keywords do not know goes to them when the user left it ticked.
     const auto* dataset = app_.state().current_dataset
                               ? app_.state().datasets.find(*app_.state().current_dataset)
                               : nullptr;
-    if (!dataset || layout->no_heading) return;
-    for (std::size_t i = 0; i < layout->roles.size() && i < dataset->headers.size(); ++i) {
+    if (!dataset || !choice->add_shop_keyword) return;
+    for (std::size_t i = 0; i < layout.roles.size() && i < dataset->headers.size(); ++i) {
         const std::string& heading = dataset->headers[i];
-        if (layout->roles[i] != statements::ROLE_SHOP || heading.empty() ||
-            is_shop_keyword_heading(app_.state(), heading))
-            continue;
-        if (dialogs_.ask_yes_no(
-                "確認", "「" + heading + "」を店名キーワード(shop_keywords.txt)に追加しますか？"))
+        if (layout.roles[i] != statements::ROLE_SHOP) continue;
+        if (!heading.empty() && !is_shop_keyword_heading(app_.state(), heading))
             dialogs_.report(add_shop_keyword(app_, heading));
         break;
     }

@@ -31,9 +31,9 @@ public:
     void load_csv_file(const std::filesystem::path& file_path);
     /// "CSVファイルを指定してインポート…": a file, then how it is laid out.
     void import_csv_with_layout();
-    /// "列を指定して読み込む…": asks how `file_path` is laid out (starting from how the
-    /// import reads it), imports it so, remembers the layout for its company, and
-    /// offers to add the shop column's heading to the shop keywords. With
+    /// "列を指定して読み込む…": the import preview of `file_path` (starting from how
+    /// the import reads it), then imports it as chosen, remembers the layout for its
+    /// company and, when chosen, adds the shop column's heading to the shop keywords. With
     /// `replace_current`, the current dataset (the same file read before) goes first.
     void load_csv_file_with_layout(const std::filesystem::path& file_path, bool replace_current);
     /// Handler of a selection in the selector: shows the selector's text.

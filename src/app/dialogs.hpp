@@ -13,6 +13,7 @@
 
 #include "ai/review.hpp"
 #include "app/journal_view.hpp"
+#include "app/layout_view.hpp"
 #include "app/outcome.hpp"
 #include "app/totals_view.hpp"
 #include "app/triage.hpp"
@@ -151,10 +152,21 @@ public:
 
     // --- journal export ---
     /// The journal export dialog: starts from `setup`, shows `preview` of the choices
-    /// it holds whenever they change, and returns the choices on "エクスポート" or
-    /// nothing when cancelled. The default cancels.
-    virtual std::optional<exports::JournalSettings> ask_journal_export(
-        const JournalSetup& setup, const JournalPreviewer& preview) {
+    /// it holds whenever they change (the datasets among them), and returns the
+    /// choices on "エクスポート" or nothing when cancelled. The default cancels.
+    virtual std::optional<JournalChoice> ask_journal_export(const JournalSetup& setup,
+                                                            const JournalPreviewer& preview) {
+        (void)setup;
+        (void)preview;
+        return std::nullopt;
+    }
+
+    // --- import preview ---
+    /// The import preview of a statement file: starts from `setup`, shows `preview`
+    /// of the choice it holds whenever that changes, and returns the choice on
+    /// "読み込む" or nothing when cancelled. The default cancels.
+    virtual std::optional<LayoutChoice> ask_statement_layout(const LayoutSetup& setup,
+                                                             const LayoutPreviewer& preview) {
         (void)setup;
         (void)preview;
         return std::nullopt;

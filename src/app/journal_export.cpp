@@ -217,10 +217,49 @@ Result<JournalSetup> Moricca::journal_setup_of(const std::string& name) const {
         setup.settings.date_parts = exports::DateParts{*year, *month, *day};
         setup.settings.date_column = *year;
     }
-    if (auto counter = state_.journal_counters.find(setup.company);
-        counter != state_.journal_counters.end())
-        setup.settings.counter_account = counter->second;
+    setup.settings.counter_account = remembered_counter(setup.company);
+    // The other imported statements that have amounts can go into the same file.
+    for (const auto& other : state_.datasets.names()) {
+        if (other == name || other.starts_with('_')) continue;
+        std::shared_ptr<const datasets::Dataset> companion = state_.datasets.find_shared(other);
+        if (!companion || !exports::has_amount_column(exports::amount_columns(
+                              *companion, state_.payment_keywords, state_.income_keywords)))
+            continue;
+        setup.companions.push_back({other, remembered_counter(journal_company_of(other))});
+    }
     return setup;
+}
+
+std::string Moricca::remembered_counter(const std::string& company) const {
+    auto counter = state_.journal_counters.find(company);
+    return counter == state_.journal_counters.end() ? std::string() : counter->second;
+}
+
+Result<std::vector<JournalPart>> Moricca::journal_parts(const JournalChoice& choice) const {
+    if (!current_record())
+        return Outcome::failure(warning_message("データセットが選択されていません"));
+    std::vector<JournalPart> parts = {{*state_.current_dataset, choice.settings}};
+    for (const auto& other : choice.others) {
+        if (!state_.datasets.contains(other.dataset))
+            return Outcome::failure(
+                warning_message("データセット「" + other.dataset + "」が見つかりません"));
+        Result<JournalSetup> setup = journal_setup_of(other.dataset);
+        if (!setup) {
+            Outcome failed = setup.outcome;
+            if (failed.message)
+                failed.message->text =
+                    "データセット「" + other.dataset + "」: " + failed.message->text;
+            return failed;
+        }
+        exports::JournalSettings settings = setup->settings;
+        settings.format = choice.settings.format;
+        settings.counter_account = other.counter_account;
+        settings.year = choice.settings.year;
+        settings.unclassified_account = choice.settings.unclassified_account;
+        settings.account_names = choice.settings.account_names;
+        parts.push_back({other.dataset, std::move(settings)});
+    }
+    return parts;
 }
 
 namespace {
@@ -302,14 +341,19 @@ Built build_parts(Moricca& app, const std::vector<JournalPart>& parts,
 }
 }  // namespace
 
-JournalPreview Moricca::journal_preview(const exports::JournalSettings& settings) {
+JournalPreview Moricca::journal_preview(const JournalChoice& choice) {
+    const exports::JournalSettings& settings = choice.settings;
     JournalPreview preview;
     preview.headings = {"日付", "借方", "貸方", "金額", "摘要"};
     std::shared_ptr<const datasets::Dataset> record = shown_record();
     if (!record) return preview;
-    const std::vector<JournalPart> parts = {{*state_.current_dataset, settings}};
+    Result<std::vector<JournalPart>> parts = journal_parts(choice);
+    if (!parts) {
+        if (parts.outcome.message) preview.problems.push_back(parts.outcome.message->text);
+        return preview;
+    }
     Built built =
-        build_parts(*this, parts, [this](const std::string& name) { return accounts_of(name); });
+        build_parts(*this, *parts, [this](const std::string& name) { return accounts_of(name); });
     preview.entry_count = built.journal.entries.size();
     preview.left_out = std::move(built.left_out);
     preview.unmapped_accounts = std::move(built.unmapped);
@@ -318,6 +362,9 @@ JournalPreview Moricca::journal_preview(const exports::JournalSettings& settings
         // Every entry would name the empty account; one line says it.
         preview.problems.push_back("相手科目を入力してください");
     }
+    for (const auto& other : choice.others)
+        if (text::strip(other.counter_account).empty())
+            preview.problems.push_back("「" + other.dataset + "」の相手科目を入力してください");
     const auto problems = exports::fit_journal(built.journal, settings.format);
     for (std::size_t i = 0; i < built.journal.entries.size() && i < PREVIEW_ROWS; ++i) {
         const auto& entry = built.journal.entries[i];
@@ -453,12 +500,18 @@ void Commands::export_journal_data() {
         dialogs_.report(setup.outcome);
         return;
     }
-    std::optional<exports::JournalSettings> settings = dialogs_.ask_journal_export(
-        *setup, [this](const exports::JournalSettings& s) { return app_.journal_preview(s); });
-    if (!settings) return;
+    std::optional<JournalChoice> choice = dialogs_.ask_journal_export(
+        *setup, [this](const JournalChoice& c) { return app_.journal_preview(c); });
+    if (!choice) return;
+    Result<std::vector<JournalPart>> parts = app_.journal_parts(*choice);
+    if (!parts) {
+        dialogs_.report(parts.outcome);
+        return;
+    }
+    const exports::JournalSettings* settings = &choice->settings;
     // Everything is said before a file is asked for: what the format cannot hold,
     // the rows left out, the texts changed to fit.
-    Result<JournalExport> journal = app_.journal_export(*settings);
+    Result<JournalExport> journal = app_.journal_export(*parts);
     if (!journal) {
         dialogs_.report(journal.outcome);
         return;
@@ -469,7 +522,7 @@ void Commands::export_journal_data() {
                         "件あります。弥生会計が1ファイルから取り込めるのは" +
                         std::to_string(exports::journal_format_info(settings->format).entry_limit) +
                         "件までです。\n番号付きの複数のファイルに分けて書き出しますか?")) {
-        journal = app_.journal_export(*settings, true);
+        journal = app_.journal_export(*parts, true);
         if (!journal) {
             dialogs_.report(journal.outcome);
             return;
@@ -502,8 +555,7 @@ void Commands::export_journal_data() {
         dialogs_.ask_save_file(offering(std::move(request), FileKind::export_file));
     if (!path || path->empty()) return;
     app_.file_folders().remember(FileKind::export_file, *path);
-    dialogs_.report(
-        app_.write_journal(*path, *journal, {{*app_.state().current_dataset, *settings}}));
+    dialogs_.report(app_.write_journal(*path, *journal, *parts));
 }
 
 }  // namespace moricca::app

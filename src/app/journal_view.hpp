@@ -5,11 +5,20 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/journal.hpp"
 
 namespace moricca::app {
+
+/// Another statement written into the same file, with its own counter account.
+struct JournalCompanion {
+    std::string dataset;
+    std::string counter_account;
+
+    bool operator==(const JournalCompanion&) const = default;
+};
 
 /// The dialog's starting point for the current dataset.
 struct JournalSetup {
@@ -21,6 +30,25 @@ struct JournalSetup {
     exports::JournalSettings settings;
     /// The company identifier of the dataset name, the counter account's key.
     std::string company;
+    /// The other imported statements that can go into the same file, in store order,
+    /// each with the counter account remembered for its company (or none).
+    std::vector<JournalCompanion> companions;
+};
+
+/// What the journal dialog returns: the choices for the current dataset, and the
+/// other statements written into the same file.
+struct JournalChoice {
+    JournalChoice() = default;
+    /// The current dataset alone.
+    JournalChoice(exports::JournalSettings chosen)  // NOLINT: the usual choice
+        : settings(std::move(chosen)) {}
+
+    exports::JournalSettings settings;
+    /// Each takes the format, the year, the names and the choice for 未分類 rows from
+    /// `settings`, its columns from its own headings.
+    std::vector<JournalCompanion> others;
+
+    bool operator==(const JournalChoice&) const = default;
 };
 
 /// The first entries as they would be written, and what is left out and why.
@@ -64,6 +92,6 @@ struct JournalExport {
 };
 
 /// Computes the preview for the choices the dialog holds.
-using JournalPreviewer = std::function<JournalPreview(const exports::JournalSettings&)>;
+using JournalPreviewer = std::function<JournalPreview(const JournalChoice&)>;
 
 }  // namespace moricca::app

@@ -336,10 +336,15 @@ public:
     /// What the journal export dialog starts from for the current dataset; the
     /// warnings of the totals when there is no dataset or no amount column.
     Result<JournalSetup> journal_setup() const;
-    /// The preview of the entries `settings` make from the current dataset.
-    JournalPreview journal_preview(const exports::JournalSettings& settings);
+    /// The preview of the entries `choice` makes from the current dataset and the
+    /// statements it adds (left-out rows named by dataset when there are several).
+    JournalPreview journal_preview(const JournalChoice& choice);
     /// The setup for the dataset `name`, as journal_setup gives it for the current one.
     Result<JournalSetup> journal_setup_of(const std::string& name) const;
+    /// The parts of a joint export: the current dataset with `choice.settings`, then
+    /// each other statement with its own columns (from its setup) and counter account,
+    /// and the rest of `choice.settings`. A failure names the dataset it is about.
+    Result<std::vector<JournalPart>> journal_parts(const JournalChoice& choice) const;
     /// The journal of `parts` (each dataset with its own choices; the first part's
     /// format serves all) made ready: the files, split into files of the format's
     /// entry limit when `split` is true, every row left out with its reason and every
@@ -428,6 +433,8 @@ private:
     /// The company identifier the counter account is remembered under.
     std::string journal_company() const;
     std::string journal_company_of(const std::string& name) const;
+    /// The counter account last used for `company`, or the empty text.
+    std::string remembered_counter(const std::string& company) const;
     exports::RowAccounts accounts_of(const std::string& name);
     std::function<void(const std::map<std::string, std::string>&)> journal_counter_saver_;
     // --- AI answers ---

@@ -79,34 +79,22 @@ int run_export_journal(const Invocation& call) {
 
     app::Result<app::JournalSetup> setup = app.journal_setup();
     if (!setup) return report(setup.outcome) ? EXIT_OK : EXIT_FAILED;
-    const auto adjust = [&](exports::JournalSettings& settings, const std::string& account) {
-        settings.format = *format;
-        settings.counter_account = account;
-        settings.year = year;
-    };
     exports::JournalSettings settings = setup->settings;
-    adjust(settings, *counter);
+    settings.format = *format;
+    settings.counter_account = *counter;
+    settings.year = year;
     if (std::optional<std::string> unclassified = input->args.value("--unclassified")) {
         if (unclassified->empty())
             return usage_error("export journal: --unclassified takes skip or an account");
         if (*unclassified != "skip") settings.unclassified_account = *unclassified;
     }
-    std::vector<app::JournalPart> parts = {{*app.state().current_dataset, settings}};
-    for (const auto& [name, account] : others) {
-        app::Result<app::JournalSetup> other = app.journal_setup_of(name);
-        if (!other) {
-            std::cerr << "データセット「" << name << "」: ";
-            report(other.outcome);
-            return EXIT_FAILED;
-        }
-        exports::JournalSettings other_settings = other->settings;
-        adjust(other_settings, account);
-        other_settings.unclassified_account = settings.unclassified_account;
-        parts.push_back({name, other_settings});
-    }
+    app::JournalChoice choice(settings);
+    for (const auto& [name, account] : others) choice.others.push_back({name, account});
+    app::Result<std::vector<app::JournalPart>> parts = app.journal_parts(choice);
+    if (!parts) return report(parts.outcome) ? EXIT_OK : EXIT_FAILED;
 
     app::Result<app::JournalExport> journal =
-        app.journal_export(parts, input->args.flag("--split"));
+        app.journal_export(*parts, input->args.flag("--split"));
     if (!journal) return report(journal.outcome) ? EXIT_OK : EXIT_FAILED;
     // Every row left out and every change is said before anything is written.
     for (const auto& line : journal->left_out) std::cerr << "仕訳にしない行: " << line << '\n';
@@ -120,7 +108,7 @@ int run_export_journal(const Invocation& call) {
     }
 
     if (std::optional<std::string> out = input->args.value("-o")) {
-        if (!report(app.write_journal(*out, *journal, parts))) return EXIT_FAILED;
+        if (!report(app.write_journal(*out, *journal, *parts))) return EXIT_FAILED;
         std::cerr << app.status().text << std::endl;
         return EXIT_OK;
     }

@@ -124,6 +124,57 @@ TEST_F(JournalExport, WritesTheFileAndRemembersTheCounterAccountPerCompany) {
     EXPECT_EQ(h.app.journal_setup()->settings.counter_account, "");
 }
 
+TEST_F(JournalExport, OtherStatementsChosenInTheDialogGoIntoTheSameFile) {
+    h.state().journal_counters["bank"] = "普通預金";
+    put_dataset(h.app, "bank_2024-04", {"日付", "摘要", "お支払金額", "お預り金額"},
+                {{"2024/04/03", "スーパーあおば", "700", ""}});
+    put_dataset(h.app, "memo", {"日付", "内容"}, {{"2024/04/01", "x"}});
+    ASSERT_TRUE(h.app.show_dataset("abc_2024-04").ok);
+    JournalChoice choice(chosen(JournalFormat::mf));
+    choice.settings.unclassified_account = "仮払金";
+    choice.others = {{"bank_2024-04", "普通預金"}};
+    h.dialogs.journal_answers.push_back(choice);
+    h.dialogs.yes_no_answers.push_back(true);  // the row left out
+    h.dialogs.save_answers.push_back(dir / "joint.csv");
+    h.commands.export_journal_data();
+
+    // Offered: the other statements that have amounts, with their counter accounts.
+    ASSERT_EQ(h.dialogs.journal_setups.size(), 1u);
+    EXPECT_EQ(h.dialogs.journal_setups[0].companions,
+              (std::vector<JournalCompanion>{{"bank_2024-04", "普通預金"}}));
+    // The preview is that of the joint file: rows left out name their dataset.
+    ASSERT_EQ(h.dialogs.journal_previews.size(), 1u);
+    const JournalPreview& preview = h.dialogs.journal_previews[0];
+    EXPECT_EQ(preview.entry_count, 5u);
+    ASSERT_EQ(preview.left_out.size(), 1u);
+    EXPECT_EQ(preview.left_out[0].rfind("abc_2024-04 3行目: 集計外の科目", 0), 0u);
+
+    const std::string bytes = slurp(dir / "joint.csv");
+    const auto card = bytes.find("2024/04/01,食費,,,,,,1200,,未払金");
+    const auto bank = bytes.find("2024/04/03,食費,,,,,,700,,普通預金");
+    ASSERT_NE(card, std::string::npos) << bytes;
+    ASSERT_NE(bank, std::string::npos) << bytes;
+    EXPECT_LT(card, bank);
+    EXPECT_TRUE(h.dialogs.messages.empty());
+}
+
+TEST_F(JournalExport, AnOtherStatementThatCannotBeExportedIsNamed) {
+    put_dataset(h.app, "memo", {"日付", "内容"}, {{"2024/04/01", "x"}});
+    ASSERT_TRUE(h.app.show_dataset("abc_2024-04").ok);
+    for (const std::string& name : {std::string("memo"), std::string("gone")}) {
+        JournalChoice choice(chosen(JournalFormat::mf));
+        choice.others = {{name, "普通預金"}};
+        Result<std::vector<JournalPart>> parts = h.app.journal_parts(choice);
+        ASSERT_FALSE(parts);
+        ASSERT_TRUE(parts.outcome.message);
+        EXPECT_NE(parts.outcome.message->text.find("データセット「" + name + "」"),
+                  std::string::npos)
+            << parts.outcome.message->text;
+        EXPECT_EQ(h.app.journal_preview(choice).problems,
+                  std::vector<std::string>{parts.outcome.message->text});
+    }
+}
+
 TEST_F(JournalExport, WhatTheFormatCannotHoldIsSaidBeforeAFileIsAsked) {
     h.state().kamoku_data["食費"] = {"スーパーあおば", "🍣"};
     put_dataset(h.app, "abc", {"ご利用日", "ご利用店名", "お支払金額"},

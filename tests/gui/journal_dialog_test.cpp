@@ -30,9 +30,13 @@ JournalSetup sample_setup() {
 // empty counter account is a problem.
 struct Recorder {
     std::vector<exports::JournalSettings> asked;
+    /// The other statements of each choice asked about.
+    std::vector<std::vector<JournalCompanion>> others;
     JournalPreviewer previewer() {
-        return [this](const exports::JournalSettings& settings) {
+        return [this](const JournalChoice& choice) {
+            const exports::JournalSettings& settings = choice.settings;
             asked.push_back(settings);
+            others.push_back(choice.others);
             JournalPreview preview;
             preview.headings = {"日付", "借方", "貸方", "金額", "摘要"};
             preview.rows = {{"2024/04/01", "食費", settings.counter_account, "1200", "あおば"}};
@@ -42,6 +46,10 @@ struct Recorder {
             // 食費 has no name for the accounting program until one is set.
             if (!settings.account_names.contains("食費")) preview.unmapped_accounts = {"食費"};
             preview.needs_year = !settings.year;
+            for (const auto& other : choice.others)
+                if (other.counter_account.empty())
+                    preview.problems.push_back("「" + other.dataset +
+                                               "」の相手科目を入力してください");
             return preview;
         };
     }
@@ -109,6 +117,40 @@ TEST(JournalDialog, TheYearAndTheProgramsNamesAreChosenInTheDialog) {
     ASSERT_EQ(names->rowCount(), 1);
     EXPECT_EQ(names->item(0, 1)->text().toStdString(), "事業主貸");
     EXPECT_FALSE(dialog.notices_label()->isVisibleTo(&dialog));
+}
+
+TEST(JournalDialog, OtherStatementsGoIntoTheFileWithTheirOwnCounterAccounts) {
+    Recorder recorder;
+    JournalSetup setup = sample_setup();
+    setup.companions = {{"bank_4月", "普通預金"}, {"xyz_4月", ""}};
+    JournalDialog dialog(setup, recorder.previewer());
+    ASSERT_TRUE(dialog.current_only_button()->isChecked());
+    EXPECT_FALSE(dialog.datasets_table()->isEnabled());
+    EXPECT_TRUE(recorder.others.back().empty());
+
+    // All statements: every other one, the one without a counter account blocking.
+    dialog.all_datasets_button()->setChecked(true);
+    EXPECT_EQ(recorder.others.back(),
+              (std::vector<JournalCompanion>{{"bank_4月", "普通預金"}, {"xyz_4月", ""}}));
+    EXPECT_FALSE(dialog.export_button()->isEnabled());
+    dialog.datasets_table()->item(1, 1)->setText("未払金");
+    EXPECT_TRUE(dialog.export_button()->isEnabled());
+
+    // A chosen set: only the ticked ones.
+    dialog.chosen_datasets_button()->setChecked(true);
+    EXPECT_TRUE(dialog.datasets_table()->isEnabled());
+    EXPECT_TRUE(recorder.others.back().empty());
+    dialog.datasets_table()->item(1, 0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(dialog.choice().others, (std::vector<JournalCompanion>{{"xyz_4月", "未払金"}}));
+    EXPECT_EQ(recorder.others.back(), dialog.choice().others);
+    EXPECT_EQ(dialog.choice().settings, dialog.settings());
+}
+
+TEST(JournalDialog, WithoutOtherStatementsTheChoiceIsHidden) {
+    Recorder recorder;
+    JournalDialog dialog(sample_setup(), recorder.previewer());
+    EXPECT_FALSE(dialog.datasets_table()->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.choice().others.empty());
 }
 
 }  // namespace

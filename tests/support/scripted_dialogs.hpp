@@ -2,6 +2,7 @@
 // Dialogs with scripted answers that record everything shown, for tests.
 
 #include <deque>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -142,19 +143,40 @@ public:
 
     // --- journal export ---
     /// Answers of the journal dialog: the choices, or nothing for cancel.
-    std::deque<std::optional<exports::JournalSettings>> journal_answers;
+    std::deque<std::optional<app::JournalChoice>> journal_answers;
     /// Every setup the journal dialog was opened with.
     std::vector<app::JournalSetup> journal_setups;
     /// The preview the dialog showed for the choices it returned (or for its setup).
     std::vector<app::JournalPreview> journal_previews;
 
-    std::optional<exports::JournalSettings> ask_journal_export(
+    std::optional<app::JournalChoice> ask_journal_export(
         const app::JournalSetup& setup, const app::JournalPreviewer& preview) override {
         journal_setups.push_back(setup);
         if (journal_answers.empty()) throw std::logic_error("unexpected journal dialog");
         auto answer = journal_answers.front();
         journal_answers.pop_front();
-        journal_previews.push_back(preview(answer ? *answer : setup.settings));
+        journal_previews.push_back(preview(answer ? *answer : app::JournalChoice(setup.settings)));
+        return answer;
+    }
+
+    // --- import preview ---
+    /// Answers of the import preview, each given the setup it was opened with: the
+    /// choice, or nothing for cancel.
+    std::deque<std::function<std::optional<app::LayoutChoice>(const app::LayoutSetup&)>>
+        layout_answers;
+    /// Every setup the preview was opened with.
+    std::vector<app::LayoutSetup> layout_setups;
+    /// What the preview showed for the setup's choice and for the choice returned.
+    std::vector<app::LayoutPreview> layout_previews;
+
+    std::optional<app::LayoutChoice> ask_statement_layout(
+        const app::LayoutSetup& setup, const app::LayoutPreviewer& preview) override {
+        layout_setups.push_back(setup);
+        if (layout_answers.empty()) throw std::logic_error("unexpected import preview");
+        auto answer = layout_answers.front()(setup);
+        layout_answers.pop_front();
+        layout_previews.push_back(preview(setup.choice));
+        if (answer) layout_previews.push_back(preview(*answer));
         return answer;
     }
 

@@ -135,6 +135,49 @@ JournalDialog::JournalDialog(const JournalSetup& setup, JournalPreviewer preview
     year_->setValue(setup.settings.year.value_or(NO_YEAR));
     add_row("年のない日付の年", year_);
 
+    // Other statements can go into the same file, each with its own counter account.
+    auto* scope_row = new QWidget;
+    auto* scope_layout = new QHBoxLayout(scope_row);
+    scope_layout->setContentsMargins(0, 0, 0, 0);
+    current_only_ = new QRadioButton("このデータセットのみ");
+    all_datasets_ = new QRadioButton("読み込んだすべての明細");
+    chosen_datasets_ = new QRadioButton("選んだ明細");
+    auto* scope = new QButtonGroup(this);
+    for (QRadioButton* button : {current_only_, all_datasets_, chosen_datasets_}) {
+        button->setFont(arial(10));
+        scope->addButton(button);
+        scope_layout->addWidget(button);
+    }
+    scope_layout->addStretch(1);
+    current_only_->setChecked(true);
+    datasets_ = new QTableWidget(static_cast<int>(setup.companions.size()), 2);
+    datasets_->setObjectName("journal_datasets");
+    datasets_->setFont(arial(11));
+    datasets_->setHorizontalHeaderLabels({"ほかの明細", "相手科目"});
+    datasets_->horizontalHeader()->setFont(arial(10, true));
+    datasets_->horizontalHeader()->setStretchLastSection(true);
+    datasets_->verticalHeader()->setVisible(false);
+    datasets_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    datasets_->verticalHeader()->setDefaultSectionSize(30);
+    datasets_->setMaximumHeight(140);
+    for (std::size_t r = 0; r < setup.companions.size(); ++r) {
+        auto* name = new QTableWidgetItem(qt_text(setup.companions[r].dataset));
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        name->setCheckState(Qt::Unchecked);
+        datasets_->setItem(static_cast<int>(r), 0, name);
+        datasets_->setItem(static_cast<int>(r), 1,
+                           new QTableWidgetItem(qt_text(setup.companions[r].counter_account)));
+    }
+    datasets_->resizeColumnToContents(0);
+    datasets_->setEnabled(false);
+    auto* scope_box = new QWidget;
+    auto* scope_box_layout = new QVBoxLayout(scope_box);
+    scope_box_layout->setContentsMargins(0, 0, 0, 0);
+    scope_box_layout->addWidget(scope_row);
+    scope_box_layout->addWidget(datasets_);
+    add_row("書き出す明細", scope_box);
+    scope_box->setVisible(!setup.companions.empty());
+
     names_ = new QTableWidget(0, 2);
     names_->setObjectName("journal_names");
     names_->setFont(arial(11));
@@ -201,6 +244,12 @@ JournalDialog::JournalDialog(const JournalSetup& setup, JournalPreviewer preview
         names_typed_[account->text().toStdString()] = name->text().trimmed().toStdString();
         refresh();
     });
+    connect(datasets_, &QTableWidget::itemChanged, this, changed);
+    connect(scope, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool on) {
+        if (!on) return;
+        datasets_->setEnabled(!current_only_->isChecked());
+        refresh();
+    });
     connect(use_account_, &QRadioButton::toggled, this, [this](bool on) {
         unclassified_->setEnabled(on);
         refresh();
@@ -227,6 +276,20 @@ exports::JournalSettings JournalDialog::settings() const {
     return settings;
 }
 
+JournalChoice JournalDialog::choice() const {
+    JournalChoice choice(settings());
+    if (current_only_->isChecked()) return choice;
+    for (int r = 0; r < datasets_->rowCount(); ++r) {
+        const QTableWidgetItem* name = datasets_->item(r, 0);
+        const QTableWidgetItem* counter = datasets_->item(r, 1);
+        if (!name || (chosen_datasets_->isChecked() && name->checkState() != Qt::Checked)) continue;
+        choice.others.push_back(
+            {name->text().toStdString(),
+             counter ? counter->text().trimmed().toStdString() : std::string()});
+    }
+    return choice;
+}
+
 void JournalDialog::show_unmapped(const std::vector<std::string>& accounts) {
     // An account whose name was typed stays listed, so the name can be changed again.
     std::vector<std::string> shown = accounts;
@@ -247,7 +310,7 @@ void JournalDialog::show_unmapped(const std::vector<std::string>& accounts) {
 }
 
 void JournalDialog::refresh() {
-    const JournalPreview preview = preview_(settings());
+    const JournalPreview preview = preview_(choice());
     table_->clear();
     table_->setColumnCount(static_cast<int>(preview.headings.size()));
     table_->setRowCount(static_cast<int>(preview.rows.size()));

@@ -28,6 +28,8 @@ public:
 
     /// The choices as they stand.
     exports::JournalSettings settings() const;
+    /// The choices with the other statements chosen to go into the same file.
+    JournalChoice choice() const;
 
     QComboBox* format_box() const { return format_; }
     QLineEdit* counter_edit() const { return counter_; }
@@ -45,6 +47,12 @@ public:
     /// The accounts without a name for the accounting program: the account, and the
     /// name to write (editable).
     QTableWidget* names_table() const { return names_; }
+    /// Which statements go into the file: the current one, all, or those ticked in
+    /// the datasets table (the other statements, each with its counter account).
+    QRadioButton* current_only_button() const { return current_only_; }
+    QRadioButton* all_datasets_button() const { return all_datasets_; }
+    QRadioButton* chosen_datasets_button() const { return chosen_datasets_; }
+    QTableWidget* datasets_table() const { return datasets_; }
     QPushButton* export_button() const { return export_; }
     QPushButton* cancel_button() const { return cancel_; }
 
@@ -70,6 +78,10 @@ private:
     QLabel* notices_ = nullptr;
     QSpinBox* year_ = nullptr;
     QTableWidget* names_ = nullptr;
+    QRadioButton* current_only_ = nullptr;
+    QRadioButton* all_datasets_ = nullptr;
+    QRadioButton* chosen_datasets_ = nullptr;
+    QTableWidget* datasets_ = nullptr;
     /// Names typed in the names table, by account; kept while the list changes.
     std::map<std::string, std::string> names_typed_;
     QPushButton* export_ = nullptr;

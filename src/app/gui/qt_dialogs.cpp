@@ -20,6 +20,7 @@
 #include "app/gui/journal_dialog.hpp"
 #include "app/gui/overview_dialog.hpp"
 #include "app/gui/shop_rule_dialog.hpp"
+#include "app/gui/statement_layout_dialog.hpp"
 #include "app/gui/totals_dialog.hpp"
 #include "app/gui/triage_panel.hpp"
 #include "widgets/text.hpp"
@@ -220,11 +221,20 @@ void QtDialogs::show_kamoku_totals(const TotalsView& view) {
 
 // --- journal export ---
 
-std::optional<exports::JournalSettings> QtDialogs::ask_journal_export(
-    const JournalSetup& setup, const JournalPreviewer& preview) {
+std::optional<JournalChoice> QtDialogs::ask_journal_export(const JournalSetup& setup,
+                                                           const JournalPreviewer& preview) {
     JournalDialog dialog(setup, preview, main_window_);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.settings();
+    return dialog.choice();
+}
+
+// --- import preview ---
+
+std::optional<LayoutChoice> QtDialogs::ask_statement_layout(const LayoutSetup& setup,
+                                                            const LayoutPreviewer& preview) {
+    StatementLayoutDialog dialog(setup, preview, owner());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.choice();
 }
 
 // --- triage ---

@@ -35,8 +35,11 @@ public:
     void show_review(const ai::ReviewRows& rows, ai::ApproveAction approve) override;
     void show_kamoku_totals(const TotalsView& view) override;
     // --- journal export ---
-    std::optional<exports::JournalSettings> ask_journal_export(
-        const JournalSetup& setup, const JournalPreviewer& preview) override;
+    std::optional<JournalChoice> ask_journal_export(const JournalSetup& setup,
+                                                    const JournalPreviewer& preview) override;
+    // --- import preview ---
+    std::optional<LayoutChoice> ask_statement_layout(const LayoutSetup& setup,
+                                                     const LayoutPreviewer& preview) override;
 
     // --- arrange and overview dialogs ------------------------------------------
     void show_arrange_dialog(ArrangeAction apply) override;

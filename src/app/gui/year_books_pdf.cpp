@@ -44,13 +44,14 @@ public:
 
     void table(const TextTable& table) {
         const QFont font = body_font();
-        const QFontMetrics metrics(font, &writer_);
+        // Widths are measured in the bold face, so headings and sums fit as well.
+        const QFontMetrics metrics(bold_font(), &writer_);
         const int pad = metrics.averageCharWidth();
         std::vector<int> widths(table.headings.size(), 0);
         const auto widen = [&](const std::vector<std::string>& row) {
             for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c)
                 widths[c] =
-                    std::max(widths[c], metrics.horizontalAdvance(qt_text(row[c])) + 2 * pad);
+                    std::max(widths[c], metrics.horizontalAdvance(qt_text(row[c])) + 4 * pad);
         };
         widen(table.headings);
         for (const auto& row : table.rows) widen(row);

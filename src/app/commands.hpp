@@ -101,6 +101,15 @@ public:
     /// "科目別集計を表示": the totals in a dialog, as a table and a chart.
     void show_kamoku_totals();
 
+    // --- the year's books ---------------------------------------------------------
+    /// "年間集計…": asks the year and datasets, then shows the year view, whose
+    /// buttons save its CSV or its PDF.
+    void show_year_books();
+    /// The year view's "CSVに保存…": asks where, then writes the CSV.
+    void save_year_books_csv(const YearBooksView& view);
+    /// The year view's "PDFに保存…": asks where, then writes the PDF.
+    void save_year_books_pdf(const YearBooksView& view);
+
     // --- journal export ------------------------------------------------------------
     /// "仕訳データのエクスポート…": asks the journal dialog, then where to write.
     void export_journal_data();

@@ -17,6 +17,7 @@
 #include "app/outcome.hpp"
 #include "app/totals_view.hpp"
 #include "app/triage.hpp"
+#include "app/year_books_view.hpp"
 #include "datasets/arrange.hpp"
 #include "datasets/merge.hpp"
 
@@ -169,6 +170,28 @@ public:
                                                              const LayoutPreviewer& preview) {
         (void)setup;
         (void)preview;
+        return std::nullopt;
+    }
+
+    // --- the year's books ---
+    /// The year dialog: the year and the datasets, starting from `setup`; nothing
+    /// when cancelled. Only gathers the choice. The default cancels.
+    virtual std::optional<YearChoice> ask_year_books(const YearBooksSetup& setup) {
+        (void)setup;
+        return std::nullopt;
+    }
+    /// Shows the year view and returns at once; its buttons call `actions`. The
+    /// default shows nothing.
+    virtual void show_year_books(const YearBooksView& view, YearBooksActions actions) {
+        (void)view;
+        (void)actions;
+    }
+    /// The PDF of `view` on A4 pages, made at `made` (a date and time shown on each
+    /// page); nothing when it cannot be made. The default makes none.
+    virtual std::optional<std::string> render_year_books_pdf(const YearBooksView& view,
+                                                             const std::string& made) {
+        (void)view;
+        (void)made;
         return std::nullopt;
     }
 

@@ -367,6 +367,9 @@ public:
     exports::JournalDefinitions journal_definitions() const;
     /// The file name the journal export suggests.
     std::string journal_file_name(exports::JournalFormat format) const;
+    /// Each row's plain account in the dataset `name`: its own account column, else
+    /// the rule book's (the sheet's, redrawn first, for the current dataset).
+    exports::RowAccounts accounts_of(const std::string& name);
     /// Sets the remembered counter accounts (as the window stored them last time).
     void set_journal_counters(std::map<std::string, std::string> counters);
     /// Called with the remembered counter accounts whenever one changes.
@@ -435,7 +438,6 @@ private:
     std::string journal_company_of(const std::string& name) const;
     /// The counter account last used for `company`, or the empty text.
     std::string remembered_counter(const std::string& company) const;
-    exports::RowAccounts accounts_of(const std::string& name);
     std::function<void(const std::map<std::string, std::string>&)> journal_counter_saver_;
     // --- AI answers ---
     /// Flags the review rows that do not fit the request (ai::check_answers).

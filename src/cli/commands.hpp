@@ -31,6 +31,7 @@ int run_export_journal(const Invocation& call);
 int run_suggest(const Invocation& call);
 int run_learn(const Invocation& call);
 int run_inspect(const Invocation& call);
+int run_year(const Invocation& call);
 
 /// Prints a usage error on standard error and returns EXIT_USAGE.
 int usage_error(const std::string& message);

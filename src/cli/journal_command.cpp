@@ -1,6 +1,7 @@
 // moricca-cli export journal INPUT --format yayoi|mf|freee|hledger --counter ACCOUNT
 //   [--dataset NAME] [--with NAME=ACCOUNT,...] [--unclassified skip|ACCOUNT]
-//   [--year YYYY] [--allow-skipped] [--split] [-o OUT]: the window's journal export
+//   [--year YYYY] [--private-share] [--allow-skipped] [--split] [-o OUT]: the window's journal
+//   export
 // with the dialog's preselected columns, byte for byte.
 #include <charconv>
 #include <iostream>
@@ -50,7 +51,7 @@ int run_export_journal(const Invocation& call) {
     std::optional<LoadedInput> input =
         load_command_input("export journal", call,
                            {"--format", "--counter", "--unclassified", "--year", "--with", "-o"},
-                           {"--allow-skipped", "--split"}, status);
+                           {"--allow-skipped", "--split", "--private-share"}, status);
     if (!input) return status;
     app::Moricca& app = input->app();
 
@@ -83,6 +84,7 @@ int run_export_journal(const Invocation& call) {
     settings.format = *format;
     settings.counter_account = *counter;
     settings.year = year;
+    settings.private_share = input->args.flag("--private-share");
     if (std::optional<std::string> unclassified = input->args.value("--unclassified")) {
         if (unclassified->empty())
             return usage_error("export journal: --unclassified takes skip or an account");

@@ -25,10 +25,10 @@ int print_usage(std::string_view command) {
 int main(int argc, char** argv) {
     using namespace moricca::cli;
     const std::map<std::string, int (*)(const Invocation&)> commands = {
-        {"import", run_import}, {"show", run_show},      {"rules", run_rules},
-        {"prompt", run_prompt}, {"ai", run_ai},          {"merge", run_merge},
-        {"tidy", run_tidy},     {"export", run_export},  {"suggest", run_suggest},
-        {"learn", run_learn},   {"inspect", run_inspect}};
+        {"import", run_import}, {"show", run_show},     {"rules", run_rules},
+        {"prompt", run_prompt}, {"ai", run_ai},         {"merge", run_merge},
+        {"tidy", run_tidy},     {"export", run_export}, {"suggest", run_suggest},
+        {"year", run_year},     {"learn", run_learn},   {"inspect", run_inspect}};
     if (argc < 2) return usage_error("no command given");
     const std::string first = argv[1];
     if (first == "--help" || first == "-h") return print_usage({});

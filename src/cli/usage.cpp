@@ -34,12 +34,15 @@ constexpr std::string_view EXPORT[] = {
     "export sheet|columns|summary INPUT [--dataset NAME] [--columns LIST] [-o OUT] [--dir DIR]",
     "export journal INPUT --format yayoi|mf|freee|hledger --counter ACCOUNT",
     "               [--dataset NAME] [--with NAME=ACCOUNT,...] [--unclassified skip|ACCOUNT]",
-    "               [--year YYYY] [--allow-skipped] [--split] [-o OUT] [--dir DIR]"};
+    "               [--year YYYY] [--private-share] [--allow-skipped] [--split] [-o OUT]",
+    "               [--dir DIR]"};
+constexpr std::string_view YEAR[] = {
+    "year INPUT... --year YYYY [--format csv|json] [-o FILE] [--dir DIR]"};
 constexpr std::string_view SUGGEST[] = {"suggest INPUT [--dataset NAME] [--dir DIR]"};
 constexpr std::string_view LEARN[] = {"learn --account NAME FRAGMENT... [--force] [--dir DIR]"};
 constexpr std::string_view HELP[] = {"help [COMMAND]", "--help | -h | --version"};
 
-constexpr std::array<CommandUsage, 12> COMMANDS = {{
+constexpr std::array<CommandUsage, 13> COMMANDS = {{
     {"import", IMPORT, true},
     {"show", SHOW, true},
     {"inspect", INSPECT, true},
@@ -49,6 +52,7 @@ constexpr std::array<CommandUsage, 12> COMMANDS = {{
     {"merge", MERGE},
     {"tidy", TIDY},
     {"export", EXPORT},
+    {"year", YEAR},
     {"suggest", SUGGEST},
     {"learn", LEARN},
     {"help", HELP},

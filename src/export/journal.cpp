@@ -6,8 +6,10 @@
 #include <tuple>
 
 #include "export/amount.hpp"
+#include "export/business_share.hpp"
 #include "export/cp932.hpp"
 #include "export/csv_writer.hpp"
+#include "export/row_dates.hpp"
 #include "export/text_fit.hpp"
 #include "rules/symbols.hpp"
 #include "text/unicode.hpp"
@@ -90,64 +92,6 @@ char balance_type(BalanceKind kind) {
     return 'E';
 }
 
-// Each row's date, a date without a year completed from the rows around it.
-class RowDates {
-public:
-    RowDates(const statements::Table& data, std::size_t column, std::optional<int> year,
-             const std::optional<DateParts>& parts)
-        : data_(data), column_(column), year_(year) {
-        days_.reserve(data.row_count());
-        if (parts) joined_.reserve(data.row_count());
-        for (std::size_t row = 0; row < data.row_count(); ++row) {
-            if (!parts) {
-                days_.push_back(read_statement_day(data.cell_or_empty(row, column)));
-                continue;
-            }
-            const auto year_cell = data.cell_or_empty(row, parts->year);
-            const auto month_cell = data.cell_or_empty(row, parts->month);
-            const auto day_cell = data.cell_or_empty(row, parts->day);
-            joined_.push_back(join_date_parts(year_cell, month_cell, day_cell));
-            days_.push_back(read_split_day(year_cell, month_cell, day_cell));
-        }
-    }
-
-    std::optional<StatementDay> day(std::size_t row) const { return days_[row]; }
-
-    /// The row's full date; nothing when it has no year to take.
-    std::optional<CalendarDate> date(std::size_t row) const {
-        const auto& day = days_[row];
-        if (!day) return std::nullopt;
-        if (day->year != 0) return CalendarDate{day->year, day->month, day->day};
-        std::optional<CalendarDate> near = full_date_near(row);
-        if (!near && year_) near = CalendarDate{*year_, 7, 1};
-        if (!near) return std::nullopt;
-        const CalendarDate date = nearest_date(*near, day->month, day->day);
-        if (date.year == 0) return std::nullopt;
-        return date;
-    }
-
-    /// The date's text as the row writes it; a split date's three cells joined.
-    std::string_view cell(std::size_t row) const {
-        return joined_.empty() ? data_.cell_or_empty(row, column_) : joined_[row];
-    }
-
-private:
-    std::optional<CalendarDate> full_date_near(std::size_t row) const {
-        for (std::size_t r = row; r-- > 0;)
-            if (days_[r] && days_[r]->year != 0) return as_date(*days_[r]);
-        for (std::size_t r = row + 1; r < days_.size(); ++r)
-            if (days_[r] && days_[r]->year != 0) return as_date(*days_[r]);
-        return std::nullopt;
-    }
-    static CalendarDate as_date(const StatementDay& day) { return {day.year, day.month, day.day}; }
-
-    const statements::Table& data_;
-    std::size_t column_;
-    std::optional<int> year_;
-    std::vector<std::optional<StatementDay>> days_;
-    std::vector<std::string> joined_;
-};
-
 // Builds the entries of one row's side.
 class EntryMaker {
 public:
@@ -159,13 +103,31 @@ public:
     void add(std::size_t row, const CalendarDate& date, const std::string& account,
              std::string_view group, double amount, bool payment_column, EntryKind kind,
              const std::string& description) {
+        if (kind == EntryKind::ordinary && settings_.private_share) {
+            if (auto share = definitions_.shares.find(account);
+                share != definitions_.shares.end() && share->second < 100) {
+                const double business = business_part(amount, share->second);
+                add_one(row, date, account, group, business, payment_column, kind, description);
+                add_one(row, date, account, group, amount - business, payment_column,
+                        EntryKind::owner, description, true);
+                return;
+            }
+        }
+        add_one(row, date, account, group, amount, payment_column, kind, description);
+    }
+
+private:
+    // `private_part`: the owner's share of a mixed account, always 事業主貸.
+    void add_one(std::size_t row, const CalendarDate& date, const std::string& account,
+                 std::string_view group, double amount, bool payment_column, EntryKind kind,
+                 const std::string& description, bool private_part = false) {
         if (amount == 0) return;
         // Money leaves the counter account for a positive payment or a negative income.
         const bool payment = payment_column == (amount > 0);
         std::string booked = account;
         if (kind == EntryKind::transfer) booked = definitions_.transfers.find(account)->second;
         if (kind == EntryKind::owner)
-            booked = std::string(payment ? OWNER_DRAWINGS : OWNER_CONTRIBUTIONS);
+            booked = std::string(payment || private_part ? OWNER_DRAWINGS : OWNER_CONTRIBUTIONS);
         const std::string& name = definitions_.target_name(booked);
         const std::string& counter = definitions_.target_name(settings_.counter_account);
 
@@ -187,7 +149,6 @@ public:
         journal_.entries.push_back(std::move(entry));
     }
 
-private:
     std::string_view format_key() const { return journal_format_info(settings_.format).key; }
 
     std::string transfer_tax() const {

@@ -60,6 +60,9 @@ struct JournalSettings {
     /// The year of dates written without one, when no row of the statement has a
     /// date with a year to take it from.
     std::optional<int> year;
+    /// Book the private share of the accounts journal.txt gives a business share
+    /// ([家事按分]) to 事業主貸.
+    bool private_share = false;
     /// Names for the accounting program chosen for this export, over journal.txt's.
     std::map<std::string, std::string> account_names;
 
@@ -133,7 +136,10 @@ struct JournalEntries {
 /// target name, and given its 税区分 for `settings.format`: the account's own (by
 /// its name, then its target name), else *振替 for transfers, the owner's entries
 /// and the counter account, else *支出 or *収入 by the account's group (or, without
-/// one, by the side the amount stood on).
+/// one, by the side the amount stood on). With `settings.private_share`, an
+/// ordinary entry of an account with a business share below 100 % is split in two
+/// (exports::business_part): the business part booked to the account, the private
+/// part to 事業主貸.
 ///
 /// Left out, each with its reason: rows of the group 集計外 that are not marked;
 /// 未分類 rows unless `settings` names an account for them; rows whose amounts are

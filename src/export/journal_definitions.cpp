@@ -6,7 +6,7 @@ namespace moricca::exports {
 
 namespace {
 
-enum class Section { none, transfers, owner, names, tax, balance };
+enum class Section { none, transfers, owner, names, tax, balance, shares, form_lines };
 
 constexpr std::string_view TAX_SECTION_PREFIX = "[税区分";
 
@@ -18,6 +18,35 @@ std::optional<BalanceKind> balance_kind(std::string_view word) {
 }
 
 }  // namespace
+
+std::optional<double> read_share_percent(std::string_view text) {
+    std::string_view number = text::strip(text);
+    for (std::string_view sign : {std::string_view("%"), std::string_view("％")})
+        if (number.ends_with(sign)) {
+            number = text::strip(number.substr(0, number.size() - sign.size()));
+            break;
+        }
+    if (number.empty() || number.size() > 8) return std::nullopt;
+    double whole = 0, fraction = 0, scale = 1;
+    bool point = false, digits = false;
+    for (char c : number) {
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return std::nullopt;
+        digits = true;
+        if (point) {
+            scale /= 10;
+            fraction += (c - '0') * scale;
+        } else {
+            whole = whole * 10 + (c - '0');
+        }
+    }
+    const double percent = whole + fraction;
+    if (!digits || percent > 100) return std::nullopt;
+    return percent;
+}
 
 NameMap<BalanceKind> builtin_balance_accounts() {
     NameMap<BalanceKind> accounts;
@@ -33,6 +62,13 @@ NameMap<BalanceKind> builtin_balance_accounts() {
 const std::string& JournalDefinitions::target_name(const std::string& account) const {
     auto it = names.find(account);
     return it == names.end() ? account : it->second;
+}
+
+double JournalDefinitions::business_share(const std::string& account) const {
+    if (auto it = shares.find(account); it != shares.end()) return it->second;
+    const std::string& name = target_name(account);
+    if (owner.contains(account) || name == OWNER_DRAWINGS || name == OWNER_CONTRIBUTIONS) return 0;
+    return 100;
 }
 
 std::optional<std::string> JournalDefinitions::tax_of(std::string_view format_key,
@@ -63,6 +99,10 @@ JournalDefinitions parse_journal_definitions(std::string_view text) {
                 section = Section::names;
             } else if (line == "[残高科目]") {
                 section = Section::balance;
+            } else if (line == "[家事按分]") {
+                section = Section::shares;
+            } else if (line == "[決算書]") {
+                section = Section::form_lines;
             } else if (line.starts_with(TAX_SECTION_PREFIX)) {
                 const std::string_view key = text::strip(line.substr(
                     TAX_SECTION_PREFIX.size(), line.size() - TAX_SECTION_PREFIX.size() - 1));
@@ -107,6 +147,14 @@ JournalDefinitions parse_journal_definitions(std::string_view text) {
             case Section::balance:
                 if (!pair || !balance_kind(value)) break;
                 definitions.balance_accounts[name] = *balance_kind(value);
+                continue;
+            case Section::shares:
+                if (!pair || !read_share_percent(value)) break;
+                definitions.shares[name] = *read_share_percent(value);
+                continue;
+            case Section::form_lines:
+                if (!pair) break;
+                definitions.form_lines[name] = value;
                 continue;
             case Section::none:
                 break;

@@ -43,14 +43,27 @@ struct JournalDefinitions {
     /// The balance accounts known, with their kind: the counter accounts a statement
     /// may belong to and the targets of transfers.
     NameMap<BalanceKind> balance_accounts;
+    /// Account → its business share (事業割合) in percent, 0 to 100; an account not
+    /// listed counts wholly to the business.
+    NameMap<double> shares;
+    /// Account → the line of the blue-return statement its amounts are totalled on.
+    NameMap<std::string> form_lines;
     /// Line numbers (from 1) of lines that were not understood.
     std::vector<std::size_t> ignored_lines;
 
     /// The name `account` is written as: its mapping, else itself.
     const std::string& target_name(const std::string& account) const;
+    /// The business share of `account` in percent: its [家事按分] line; else 0 when
+    /// it is the owner's (an [事業主] account, or one written as 事業主貸 or 事業主借);
+    /// else 100.
+    double business_share(const std::string& account) const;
     /// The 税区分 of `key` in the format `format_key`, or nothing.
     std::optional<std::string> tax_of(std::string_view format_key, std::string_view key) const;
 };
+
+/// Reads a business share: a number from 0 to 100 with at most one decimal point,
+/// optionally followed by "%" or "％"; nothing for anything else.
+std::optional<double> read_share_percent(std::string_view text);
 
 /// The balance accounts known without a definition file.
 NameMap<BalanceKind> builtin_balance_accounts();
@@ -64,7 +77,9 @@ NameMap<BalanceKind> builtin_balance_accounts();
 /// - "[科目名]": "account = name in the accounting program";
 /// - "[税区分 KEY]" with KEY yayoi, mf or freee: "account = 税区分", where account
 ///   may also be *支出, *収入 or *振替;
-/// - "[残高科目]": "account = 資産|負債|資本".
+/// - "[残高科目]": "account = 資産|負債|資本";
+/// - "[家事按分]": "account = percent" (60, 60%, 33.3 ％), the business share, 0 to 100;
+/// - "[決算書]": "account = line of the blue-return statement".
 /// Any other line is recorded in ignored_lines. The built-in balance accounts are
 /// always known; the file adds to them.
 JournalDefinitions parse_journal_definitions(std::string_view text);

@@ -145,6 +145,51 @@ TEST(JournalWithDefinitions, BooksTransfersAndPrivateUseWithTheirTaxCategories) 
     EXPECT_EQ(journal.account_types.at("保険料"), 'X');
 }
 
+TEST(JournalWithDefinitions, BooksThePrivateShareToOwnerDrawingsWhenAsked) {
+    const auto definitions = exports::parse_journal_definitions(
+        "[家事按分]\n通信費 = 60%\n[税区分 yayoi]\n*支出 = 課対仕入込10%\n*振替 = 対象外\n");
+    rules::TypeTable types;
+    types.set("通信費", std::string(rules::KAMOKU_TYPE_EXPENSE));
+    exports::RowAccounts accounts;
+    for (const char* a : {"通信費", "通信費", "消耗品費"}) accounts.push_back(a);
+    // A payment, a refund of it, and an account without a share.
+    const statements::Table data = {
+        {"2024/04/01", "3,333", ""}, {"2024/04/02", "", "1,000"}, {"2024/04/03", "500", ""}};
+    const std::vector<exports::AmountColumn> columns = {
+        exports::AmountColumn::none, exports::AmountColumn::payment, exports::AmountColumn::income};
+    exports::JournalSettings settings;
+    settings.counter_account = "普通預金";
+    struct Booked {
+        std::string debit, credit;
+        double amount;
+        std::string debit_tax;
+        bool operator==(const Booked&) const = default;
+    };
+    const auto booked = [&](bool private_share) {
+        settings.private_share = private_share;
+        std::vector<Booked> out;
+        for (const auto& e :
+             exports::build_journal_entries(data, accounts, columns, types, definitions, settings)
+                 .entries)
+            out.push_back({e.debit, e.credit, e.amount, e.debit_tax});
+        return out;
+    };
+    const std::vector<Booked> split = {
+        {"通信費", "普通預金", 2000, "課対仕入込10%"},
+        {"事業主貸", "普通預金", 1333, "対象外"},
+        {"普通預金", "通信費", 600, "対象外"},
+        {"普通預金", "事業主貸", 400, "対象外"},  // the refund's private part goes back
+        {"消耗品費", "普通預金", 500, "課対仕入込10%"},
+    };
+    EXPECT_EQ(booked(true), split);
+    const std::vector<Booked> whole = {
+        {"通信費", "普通預金", 3333, "課対仕入込10%"},
+        {"普通預金", "通信費", 1000, "対象外"},
+        {"消耗品費", "普通預金", 500, "課対仕入込10%"},
+    };
+    EXPECT_EQ(booked(false), whole);
+}
+
 TEST(JournalWithDefinitions, DatesWithoutAYearTakeItFromTheRowsAroundThemOrTheSettings) {
     const statements::Table data = {{"12/30", "1"}, {"2024/12/31", "1"}, {"1/2", "1"}};
     exports::RowAccounts accounts;

@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, MenuBarHoldsTheMenusAndTheTwoCommandsOnTheBar) {
     ASSERT_NE(bar[5]->menu(), nullptr);
     EXPECT_EQ(texts(bar[5]->menu()->actions()), (Names{"元に戻す", "やり直す"}));
     ASSERT_NE(bar[6]->menu(), nullptr);
-    EXPECT_EQ(texts(bar[6]->menu()->actions()), (Names{"科目別集計を表示"}));
+    EXPECT_EQ(texts(bar[6]->menu()->actions()), (Names{"科目別集計を表示", "年間集計…"}));
     ASSERT_NE(bar[8]->menu(), nullptr);
     EXPECT_EQ(texts(bar[8]->menu()->actions()), (Names{"未分類のみ表示", "列幅を内容に合わせる"}));
     ASSERT_NE(bar[9]->menu(), nullptr);
@@ -544,6 +544,14 @@ TEST_F(MainWindowTest, AiMenuEntryForgetsDeclinedShopsAfterAsking) {
     EXPECT_EQ(testing::slurp(dir / "declined_shops.txt").find("山田商店"), std::string::npos);
     EXPECT_EQ(window->status_label()->text().toStdString(),
               "見送った店舗の記録を消去しました (1件)");
+}
+
+TEST_F(MainWindowTest, YearBooksEntryReachesItsCommand) {
+    QAction* action = menu_entry(*window, "集計", "年間集計…");
+    ASSERT_NE(action, nullptr);
+    action->trigger();  // nothing imported yet
+    ASSERT_EQ(dialogs().messages.size(), 1u);
+    EXPECT_EQ(dialogs().messages[0].text, "集計するデータセットがありません");
 }
 
 TEST_F(MainWindowTest, ExportAndTotalsEntriesReachTheirCommands) {

@@ -180,6 +180,33 @@ public:
         return answer;
     }
 
+    // --- the year's books ---
+    /// Answers of the year dialog: the choice, or nothing for cancel.
+    std::deque<std::optional<app::YearChoice>> year_answers;
+    /// Every setup the year dialog was opened with.
+    std::vector<app::YearBooksSetup> year_setups;
+    /// Every year view shown, and the actions of the last.
+    std::vector<app::YearBooksView> year_views;
+    app::YearBooksActions year_actions;
+    /// The bytes render_year_books_pdf gives; nothing makes it fail.
+    std::optional<std::string> year_pdf = std::string("%PDF-");
+
+    std::optional<app::YearChoice> ask_year_books(const app::YearBooksSetup& setup) override {
+        year_setups.push_back(setup);
+        if (year_answers.empty()) throw std::logic_error("unexpected year dialog");
+        auto answer = year_answers.front();
+        year_answers.pop_front();
+        return answer;
+    }
+    void show_year_books(const app::YearBooksView& view, app::YearBooksActions actions) override {
+        year_views.push_back(view);
+        year_actions = std::move(actions);
+    }
+    std::optional<std::string> render_year_books_pdf(const app::YearBooksView&,
+                                                     const std::string&) override {
+        return year_pdf;
+    }
+
     // --- triage ---
     /// The actions of the triage panel last shown.
     app::TriagePanelActions triage_actions;

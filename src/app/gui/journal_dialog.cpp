@@ -1,6 +1,7 @@
 #include "app/gui/journal_dialog.hpp"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -178,6 +179,12 @@ JournalDialog::JournalDialog(const JournalSetup& setup, JournalPreviewer preview
     add_row("書き出す明細", scope_box);
     scope_box->setVisible(!setup.companions.empty());
 
+    private_share_ = new QCheckBox("家事分 (journal.txt の [家事按分]) を事業主貸にする");
+    private_share_->setObjectName("journal_private_share");
+    private_share_->setFont(arial(10));
+    private_share_->setChecked(setup.settings.private_share);
+    add_row("家事按分", private_share_);
+
     names_ = new QTableWidget(0, 2);
     names_->setObjectName("journal_names");
     names_->setFont(arial(11));
@@ -236,6 +243,7 @@ JournalDialog::JournalDialog(const JournalSetup& setup, JournalPreviewer preview
     connect(counter_, &QLineEdit::textChanged, this, changed);
     connect(unclassified_, &QLineEdit::textChanged, this, changed);
     connect(year_, &QSpinBox::valueChanged, this, changed);
+    connect(private_share_, &QCheckBox::toggled, this, changed);
     connect(names_, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (column != 1) return;
         const QTableWidgetItem* account = names_->item(row, 0);
@@ -271,6 +279,7 @@ exports::JournalSettings JournalDialog::settings() const {
     const std::string account = unclassified_->text().trimmed().toStdString();
     if (use_account_->isChecked() && !account.empty()) settings.unclassified_account = account;
     if (year_->value() != NO_YEAR) settings.year = year_->value();
+    settings.private_share = private_share_->isChecked();
     for (const auto& [from, to] : names_typed_)
         if (!to.empty()) settings.account_names[from] = to;
     return settings;

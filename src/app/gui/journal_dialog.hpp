@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableWidget;
+class QCheckBox;
 
 namespace moricca::app::gui {
 
@@ -44,6 +45,8 @@ public:
     QLabel* problems_label() const { return problems_; }
     QLabel* notices_label() const { return notices_; }
     QSpinBox* year_box() const { return year_; }
+    /// "家事分 (journal.txt の [家事按分]) を事業主貸にする".
+    QCheckBox* private_share_box() const { return private_share_; }
     /// The accounts without a name for the accounting program: the account, and the
     /// name to write (editable).
     QTableWidget* names_table() const { return names_; }
@@ -76,6 +79,7 @@ private:
     QLabel* left_out_ = nullptr;
     QLabel* problems_ = nullptr;
     QLabel* notices_ = nullptr;
+    QCheckBox* private_share_ = nullptr;
     QSpinBox* year_ = nullptr;
     QTableWidget* names_ = nullptr;
     QRadioButton* current_only_ = nullptr;

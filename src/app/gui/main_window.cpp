@@ -225,6 +225,7 @@ void MainWindow::build_menu_bar() {
     build_edit_menu();
     QMenu* totals = bar->addMenu("集計");
     add(totals, "科目別集計を表示", [this] { commands_.show_kamoku_totals(); });
+    add(totals, "年間集計…", [this] { commands_.show_year_books(); });
     QMenu* ai = bar->addMenu("AI");
     add(ai, "見送った店舗の記録を消去…", [this] { commands_.forget_declined_shops(); });
     build_view_menu();

@@ -23,6 +23,9 @@
 #include "app/gui/statement_layout_dialog.hpp"
 #include "app/gui/totals_dialog.hpp"
 #include "app/gui/triage_panel.hpp"
+#include "app/gui/year_books_dialog.hpp"
+#include "app/gui/year_books_pdf.hpp"
+#include "app/gui/year_books_window.hpp"
 #include "widgets/text.hpp"
 
 namespace moricca::app::gui {
@@ -235,6 +238,27 @@ std::optional<LayoutChoice> QtDialogs::ask_statement_layout(const LayoutSetup& s
     StatementLayoutDialog dialog(setup, preview, owner());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.choice();
+}
+
+// --- the year's books ---
+
+std::optional<YearChoice> QtDialogs::ask_year_books(const YearBooksSetup& setup) {
+    YearBooksDialog dialog(setup, main_window_);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.choice();
+}
+
+void QtDialogs::show_year_books(const YearBooksView& view, YearBooksActions actions) {
+    auto* window = new YearBooksWindow(view, std::move(actions), main_window_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}
+
+std::optional<std::string> QtDialogs::render_year_books_pdf(const YearBooksView& view,
+                                                            const std::string& made) {
+    std::string pdf = year_books_pdf(view, made);
+    if (pdf.empty()) return std::nullopt;
+    return pdf;
 }
 
 // --- triage ---

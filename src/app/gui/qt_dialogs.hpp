@@ -41,6 +41,12 @@ public:
     std::optional<LayoutChoice> ask_statement_layout(const LayoutSetup& setup,
                                                      const LayoutPreviewer& preview) override;
 
+    // --- the year's books ---
+    std::optional<YearChoice> ask_year_books(const YearBooksSetup& setup) override;
+    void show_year_books(const YearBooksView& view, YearBooksActions actions) override;
+    std::optional<std::string> render_year_books_pdf(const YearBooksView& view,
+                                                     const std::string& made) override;
+
     // --- arrange and overview dialogs ------------------------------------------
     void show_arrange_dialog(ArrangeAction apply) override;
     void show_overview_dialog(std::vector<datasets::OverviewLine> lines,

@@ -1,6 +1,9 @@
 // Undo and redo of the changes to the dataset store.
 #include "app/history.hpp"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "app/commands.hpp"
 #include "app/moricca.hpp"
 
@@ -21,6 +24,29 @@ StoreSnapshot snapshot_of(const State& state) {
 void History::record(std::string label, StoreSnapshot before) {
     redo_.clear();
     keep(undo_, {std::move(label), std::move(before)}, depth_);
+    keep_within_budget();
+}
+
+// Counts each record once however many steps share it; the records the store itself
+// holds are counted too, which only makes the budget stricter.
+void History::keep_within_budget() {
+    const auto cells = [this] {
+        std::unordered_set<const datasets::Dataset*> seen;
+        std::size_t total = 0;
+        for (const auto* steps : {&undo_, &redo_})
+            for (const HistoryStep& step : *steps)
+                for (const auto& [name, record] : step.snapshot.datasets)
+                    if (record && seen.insert(record.get()).second)
+                        total += record->data.row_count() *
+                                 std::max<std::size_t>(record->headers.size(), 1);
+        return total;
+    };
+    while (undo_.size() + redo_.size() > 1 && cells() > cell_budget_) {
+        if (undo_.size() > 1 || redo_.empty())
+            undo_.pop_front();
+        else
+            redo_.pop_front();
+    }
 }
 
 std::optional<HistoryStep> History::undo(StoreSnapshot now) {
@@ -28,6 +54,7 @@ std::optional<HistoryStep> History::undo(StoreSnapshot now) {
     HistoryStep step = std::move(undo_.back());
     undo_.pop_back();
     keep(redo_, {step.label, std::move(now)}, depth_);
+    keep_within_budget();
     return step;
 }
 
@@ -36,6 +63,7 @@ std::optional<HistoryStep> History::redo(StoreSnapshot now) {
     HistoryStep step = std::move(redo_.back());
     redo_.pop_back();
     keep(undo_, {step.label, std::move(now)}, depth_);
+    keep_within_budget();
     return step;
 }
 

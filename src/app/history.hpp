@@ -52,11 +52,17 @@ struct HistoryStep {
 class History {
 public:
     static constexpr std::size_t DEFAULT_DEPTH = 50;
+    /// Cells (rows × columns) of the datasets the steps may hold between them: an edit of
+    /// a long statement keeps a whole copy of it, so depth alone does not bound memory.
+    static constexpr std::size_t DEFAULT_CELL_BUDGET = 40'000'000;
 
-    explicit History(std::size_t depth = DEFAULT_DEPTH) : depth_(depth) {}
+    explicit History(std::size_t depth = DEFAULT_DEPTH,
+                     std::size_t cell_budget = DEFAULT_CELL_BUDGET)
+        : depth_(depth), cell_budget_(cell_budget) {}
 
     /// Keeps `before` as what undoing the change `label` puts back. Every step that
-    /// could be redone is forgotten, and the oldest step beyond the depth.
+    /// could be redone is forgotten, and the oldest steps beyond the depth or the cell
+    /// budget (the newest step is always kept).
     void record(std::string label, StoreSnapshot before);
     /// Takes the newest step back: returns it, keeping `now` for a redo.
     std::optional<HistoryStep> undo(StoreSnapshot now);
@@ -76,7 +82,10 @@ public:
     std::string_view redo_label() const;
 
 private:
+    void keep_within_budget();
+
     std::size_t depth_;
+    std::size_t cell_budget_;
     std::deque<HistoryStep> undo_;
     std::deque<HistoryStep> redo_;
 };

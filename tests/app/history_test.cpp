@@ -243,5 +243,29 @@ TEST(History, KeepsAtMostItsDepthOfSteps) {
     EXPECT_EQ(history.redo_count(), 3u);
 }
 
+// An edit of a long statement keeps a whole copy of it; the oldest copies go once the
+// steps hold more cells than the budget, and the newest step always stays.
+TEST(History, DropsTheOldestStepsBeyondItsCellBudget) {
+    const auto snapshot_with_rows = [](std::size_t rows) {
+        StoreSnapshot snapshot;
+        datasets::Dataset record;
+        record.headers = {"日付", "金額"};
+        for (std::size_t r = 0; r < rows; ++r) record.data.append_row({"2024/01/01", "100"});
+        snapshot.datasets.put("明細", std::move(record));
+        return snapshot;
+    };
+    History history(50, 100);  // 50 rows of two cells
+    history.record("0", snapshot_with_rows(20));
+    history.record("1", snapshot_with_rows(20));
+    EXPECT_EQ(history.undo_count(), 2u);
+    history.record("2", snapshot_with_rows(20));  // 120 cells: the oldest goes
+    EXPECT_EQ(history.undo_count(), 2u);
+    history.record("3", snapshot_with_rows(200));  // alone beyond the budget, still kept
+    EXPECT_EQ(history.undo_count(), 1u);
+    EXPECT_EQ(history.undo_label(), "3");
+    ASSERT_TRUE(history.undo(StoreSnapshot{}));
+    EXPECT_EQ(history.redo_count(), 1u);
+}
+
 }  // namespace
 }  // namespace moricca::app

@@ -75,7 +75,8 @@ TEST_F(UnclassifiedOnly, SortsAndEditsActOnStoredRowsAndTheFilterFollowsThem) {
 
     // An edit that classifies a listed row takes it off the list at the redraw.
     h.commands.commit_cell_edit(4, 2, "ヤマダ書店");
-    EXPECT_EQ(data.cell_or_empty(4, 1), "ヤマダ書店");
+    // The edit writes into a fresh copy of the record (the one before stays for undo).
+    EXPECT_EQ(h.state().datasets.find_shared("明細")->data.cell_or_empty(4, 1), "ヤマダ書店");
     EXPECT_EQ(h.app.sheet().shown, (std::vector<std::size_t>{0, 1}));
 }
 

@@ -18,6 +18,7 @@ using moricca::app::PreviewLineKind;
 using moricca::app::Result;
 using moricca::app::StatementPreview;
 namespace datasets = moricca::datasets;
+namespace statements = moricca::statements;
 using moricca::testing::AppHarness;
 using moricca::testing::encode;
 using moricca::testing::run_cli;

@@ -25,7 +25,7 @@ LayoutSetup sample_setup() {
                        {"cp932", statements::Encoding::cp932},
                        {"utf-16 (BOM付き)", statements::Encoding::utf16_le}};
     setup.separators = {{"自動判定 (カンマ)", std::nullopt}, {"カンマ", ','}, {"タブ", '\t'}};
-    for (std::string_view role : datasets::ROLES) setup.roles.emplace_back(role);
+    for (std::string_view role : statements::ROLES) setup.roles.emplace_back(role);
     setup.choice.layout.first_line = 1;
     setup.choice.layout.roles = {"そのまま", "そのまま", "そのまま"};
     setup.choice.add_shop_keyword = true;

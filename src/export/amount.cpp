@@ -61,4 +61,10 @@ bool reads_as_amount(std::string_view cell) {
     return value && std::isfinite(*value);
 }
 
+std::string display_cell(std::string_view cell) {
+    if (cell.find(',') != std::string_view::npos || !reads_as_amount(cell))
+        return std::string(cell);
+    return display_amount(get_numeric_value(cell));
+}
+
 }  // namespace moricca::exports

@@ -26,4 +26,9 @@ std::string display_amount(double amount);
 /// it): "16,500", "-220", "1.5" do; "", "abc", "¥1,000", "2024/01/05", "nan" do not.
 bool reads_as_amount(std::string_view cell);
 
+/// A table cell as a window or a printed page shows it: a cell that reads as an amount
+/// (reads_as_amount) and holds no separators yet goes through display_amount ("100000"
+/// becomes "100,000"); any other text ("60%", "1月", "") stays as it is.
+std::string display_cell(std::string_view cell);
+
 }  // namespace moricca::exports

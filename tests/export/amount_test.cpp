@@ -121,3 +121,16 @@ TEST(ReadsAsAmount, OnlyCellsThatGiveAFiniteNumber) {
         EXPECT_FALSE(moricca::exports::reads_as_amount(cell)) << cell;
     }
 }
+
+TEST(DisplayCell, GroupsPlainAmountsAndLeavesOtherTextAlone) {
+    const struct {
+        const char* cell;
+        const char* shown;
+    } cases[] = {
+        {"100000", "100,000"},  {"-1200", "-1,200"}, {"0", "0"}, {"16,500", "16,500"},
+        {"60%", "60%"},         {"1月", "1月"},      {"", ""},   {"通信費", "通信費"},
+        {"1234.5", "1,234.50"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(moricca::exports::display_cell(c.cell), c.shown) << c.cell;
+}

@@ -58,7 +58,8 @@ TEST_F(YearView, ShowsTheTablesAndTheChartAndHandsTheSavingToTheCommand) {
     EXPECT_EQ(window.accounts_table()->item(0, 0)->text(), "📡 通信費");  // with its symbol
     EXPECT_TRUE(window.accounts_table()->item(3, 0)->font().bold());
     EXPECT_EQ(window.monthly_table()->item(0, 1)->text(), "0");
-    EXPECT_EQ(window.monthly_table()->item(1, 1)->text(), "100000");
+    EXPECT_EQ(window.monthly_table()->item(1, 1)->text(),
+              "100,000");  // as every window shows amounts
     const auto* bars =
         qobject_cast<QStackedBarSeries*>(window.chart_view()->chart()->series().front());
     ASSERT_NE(bars, nullptr);

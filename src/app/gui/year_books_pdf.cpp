@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <algorithm>
 
+#include "export/amount.hpp"
 #include "widgets/fonts.hpp"
 #include "widgets/text.hpp"
 
@@ -70,7 +71,9 @@ public:
                     QRect(0, y_, total > area_.width() ? area_.width() : total, height),
                     QColor("#eeeeee"));
             for (std::size_t c = 0; c < widths.size(); ++c) {
-                const QString cell = c < cells.size() ? qt_text(cells[c]) : QString();
+                const QString cell =
+                    c >= cells.size() ? QString()
+                                      : qt_text(c > 0 ? exports::display_cell(cells[c]) : cells[c]);
                 const QRect box(x + pad, y_, widths[c] - 2 * pad, height);
                 const bool number =
                     c > 0 && !cell.isEmpty() && (cell.back().isDigit() || cell.back() == '%');

@@ -16,6 +16,7 @@
 #include <QValueAxis>
 #include <algorithm>
 
+#include "export/amount.hpp"
 #include "widgets/colours.hpp"
 #include "widgets/fonts.hpp"
 #include "widgets/text.hpp"
@@ -58,7 +59,7 @@ QTableWidget* table_of(const TextTable& table, const char* name) {
             std::find(table.sum_rows.begin(), table.sum_rows.end(), r) != table.sum_rows.end();
         for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
             const std::string& cell = table.rows[r][c];
-            auto* item = new QTableWidgetItem(qt_text(cell));
+            auto* item = new QTableWidgetItem(qt_text(c > 0 ? exports::display_cell(cell) : cell));
             // The first column names the line; numbers elsewhere line up on the right.
             item->setTextAlignment(Qt::AlignVCenter |
                                    (c > 0 && is_number(cell) ? Qt::AlignRight : Qt::AlignLeft));

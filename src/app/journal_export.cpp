@@ -11,6 +11,7 @@
 #include "datasets/merge.hpp"
 #include "export/amount.hpp"
 #include "export/journal_definitions.hpp"
+#include "export/statement_date.hpp"
 #include "rules/classify_rows.hpp"
 #include "rules/symbols.hpp"
 #include "statements/heading.hpp"
@@ -23,6 +24,27 @@ namespace {
 
 // Headings that name the date column, tried on each heading from the left.
 constexpr std::string_view DATE_KEYWORDS[] = {"日付", "利用日", "取引日", "年月日"};
+// A heading no date keyword names (勘定日, 取扱日 ...): the first column whose first
+// filled cells all read as dates; column 0 when none does.
+std::size_t date_column_by_content(const statements::Table& data, std::size_t columns) {
+    constexpr std::size_t ROWS_LOOKED_AT = 5;
+    for (std::size_t column = 0; column < columns; ++column) {
+        std::size_t dates = 0;
+        bool other = false;
+        for (std::size_t row = 0; row < data.row_count() && dates < ROWS_LOOKED_AT; ++row) {
+            const std::string_view cell = text::strip(data.cell_or_empty(row, column));
+            if (cell.empty()) continue;
+            if (!exports::read_statement_day(cell)) {
+                other = true;
+                break;
+            }
+            ++dates;
+        }
+        if (dates > 0 && !other) return column;
+    }
+    return 0;
+}
+
 // The merged view's first column names each row's source dataset.
 constexpr std::string_view SOURCE_COLUMN = "ソースファイル";
 // A dataset's own account column.
@@ -188,7 +210,9 @@ Result<JournalSetup> Moricca::journal_setup_of(const std::string& name) const {
         return std::any_of(std::begin(DATE_KEYWORDS), std::end(DATE_KEYWORDS),
                            [&h](std::string_view k) { return h.find(k) != std::string::npos; });
     });
-    setup.settings.date_column = date == headers.end() ? 0 : date - headers.begin();
+    setup.settings.date_column = date == headers.end()
+                                     ? date_column_by_content(record->data, headers.size())
+                                     : static_cast<std::size_t>(date - headers.begin());
     // The shop-name column the classification reads first.
     for (const auto& keyword : state_.shop_keywords) {
         auto it = std::find_if(headers.begin(), headers.end(), [&keyword](const std::string& h) {

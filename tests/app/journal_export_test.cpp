@@ -88,6 +88,22 @@ TEST_F(JournalExport, DialogStartsFromTheDateAndShopColumnsAndPreviews) {
               std::vector<std::string>{"相手科目を入力してください"});
 }
 
+// A date heading no keyword names (an internet bank's 勘定日) is found by its cells;
+// account numbers and serial numbers before it are not dates.
+TEST_F(JournalExport, DateColumnWithoutADateHeadingIsFoundByItsCells) {
+    put_dataset(h.app, "ib_2024-06", {"照会口座", "番号", "勘定日", "お支払金額", "摘要"},
+                {
+                    {"本店 普通預金 0001234", "00001", "2024/06/03", "9,900", "スーパーあおば"},
+                    {"本店 普通預金 0001234", "00002", "", "", ""},
+                    {"本店 普通預金 0001234", "00003", "2024/06/10", "3,300", "謎の店"},
+                });
+    ASSERT_TRUE(h.app.journal_setup());
+    EXPECT_EQ(h.app.journal_setup()->settings.date_column, 2u);
+    put_dataset(h.app, "nodates", {"摘要", "お支払金額"}, {{"スーパーあおば", "100"}});
+    ASSERT_TRUE(h.app.journal_setup());
+    EXPECT_EQ(h.app.journal_setup()->settings.date_column, 0u);
+}
+
 TEST_F(JournalExport, WritesTheFileAndRemembersTheCounterAccountPerCompany) {
     std::vector<std::map<std::string, std::string>> saved;
     h.app.keep_journal_counters_with([&saved](const auto& counters) { saved.push_back(counters); });

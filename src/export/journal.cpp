@@ -95,9 +95,9 @@ char balance_type(BalanceKind kind) {
 // Builds the entries of one row's side.
 class EntryMaker {
 public:
-    EntryMaker(const rules::TypeTable& types, const JournalDefinitions& definitions,
-               const JournalSettings& settings, JournalEntries& journal)
-        : types_(types), definitions_(definitions), settings_(settings), journal_(journal) {}
+    EntryMaker(const JournalDefinitions& definitions, const JournalSettings& settings,
+               JournalEntries& journal)
+        : definitions_(definitions), settings_(settings), journal_(journal) {}
 
     // `amount` of a payment cell (`payment`) or income cell; `account` the row's.
     void add(std::size_t row, const CalendarDate& date, const std::string& account,
@@ -186,7 +186,6 @@ private:
         return payment_column ? 'X' : 'R';
     }
 
-    const rules::TypeTable& types_;
     const JournalDefinitions& definitions_;
     const JournalSettings& settings_;
     JournalEntries& journal_;
@@ -461,7 +460,7 @@ JournalEntries build_journal_entries(const statements::Table& data, const RowAcc
                                      const JournalSettings& settings) {
     JournalEntries journal;
     const RowDates dates(data, settings.date_column, settings.year, settings.date_parts);
-    EntryMaker maker(types, definitions, settings, journal);
+    EntryMaker maker(definitions, settings, journal);
     for (std::size_t row = 0; row < data.row_count(); ++row) {
         const auto leave_out = [&](LeftOutReason reason, std::string_view text) {
             journal.left_out.push_back({row, reason, std::string(text), 0});

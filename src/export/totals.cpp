@@ -13,20 +13,6 @@ namespace moricca::exports {
 
 namespace {
 
-constexpr std::string_view LABEL_EXPENSE = "支出";
-constexpr std::string_view LABEL_INCOME = "収入";
-constexpr std::string_view LABEL_EXCLUDED = "集計外";
-constexpr std::string_view LABEL_UNCLASSIFIED = "未分類";
-
-// Position of a group in the file: 支出, 収入, no group, 未分類, 集計外.
-int group_rank(std::string_view label) {
-    if (label == LABEL_EXPENSE) return 0;
-    if (label == LABEL_INCOME) return 1;
-    if (label == LABEL_UNCLASSIFIED) return 3;
-    if (label == LABEL_EXCLUDED) return 4;
-    return 2;
-}
-
 // Sums are kept in extended precision: a million cents add up without drift, and
 // no sum of finite cells can overflow (a double total may still, and is written as
 // format_amount writes an infinity).
@@ -53,6 +39,14 @@ std::string keyword_list(const std::vector<std::string>& keywords) {
 }
 
 }  // namespace
+
+int group_rank(std::string_view label) {
+    if (label == LABEL_EXPENSE) return 0;
+    if (label == LABEL_INCOME) return 1;
+    if (label == LABEL_UNCLASSIFIED) return 3;
+    if (label == LABEL_EXCLUDED) return 4;
+    return 2;
+}
 
 std::string_view group_label(const rules::TypeTable& types, std::string_view account) {
     if (account == rules::UNCLASSIFIED) return LABEL_UNCLASSIFIED;

@@ -22,6 +22,16 @@ inline constexpr std::string_view GRAND_TOTAL_NAME = "合計";
 inline constexpr std::string_view TOTALS_HEADINGS[] = {"科目",     "区分",     "件数",
                                                        "支出合計", "収入合計", "差引"};
 
+/// The 区分 group_label gives.
+inline constexpr std::string_view LABEL_EXPENSE = "支出";
+inline constexpr std::string_view LABEL_INCOME = "収入";
+inline constexpr std::string_view LABEL_EXCLUDED = "集計外";
+inline constexpr std::string_view LABEL_UNCLASSIFIED = "未分類";
+
+/// Where lines of the 区分 `label` stand among the others: 支出, 収入, no group,
+/// 未分類, 集計外.
+int group_rank(std::string_view label);
+
 /// The 区分 of an account: 支出, 収入, 集計外 or 未分類 from its group in `types`,
 /// 未分類 for the fixed account of unclassified rows, and empty without a group.
 std::string_view group_label(const rules::TypeTable& types, std::string_view account);

@@ -18,11 +18,6 @@ namespace moricca::exports {
 
 namespace {
 
-constexpr std::string_view LABEL_EXPENSE = "支出";
-constexpr std::string_view LABEL_INCOME = "収入";
-constexpr std::string_view LABEL_EXCLUDED = "集計外";
-constexpr std::string_view LABEL_UNCLASSIFIED = "未分類";
-
 constexpr std::string_view SALES = "売上(収入)金額";
 constexpr std::string_view PURCHASES = "仕入金額";
 constexpr std::string_view MISCELLANEOUS_INCOME = "雑収入";
@@ -48,14 +43,6 @@ constexpr int MISCELLANEOUS_LINE = 31;
 // Other names statements' accounts go by for the lines of sales and purchases.
 constexpr std::pair<std::string_view, std::string_view> LINE_ALIASES[] = {
     {"売上高", SALES}, {"売上", SALES}, {"仕入", PURCHASES}, {"仕入高", PURCHASES}};
-
-int group_rank(std::string_view label) {
-    if (label == LABEL_EXPENSE) return 0;
-    if (label == LABEL_INCOME) return 1;
-    if (label == LABEL_UNCLASSIFIED) return 3;
-    if (label == LABEL_EXCLUDED) return 4;
-    return 2;
-}
 
 std::optional<std::string_view> printed_name(std::string_view name) {
     for (std::string_view line : printed_form_lines())

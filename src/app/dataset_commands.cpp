@@ -23,11 +23,13 @@ Outcome import_failure(const std::exception& e, const std::filesystem::path& pat
 // Several columns the payment keywords find are all summed: a card statement's
 // 支払総額 beside its 当月支払金額 counts every purchase twice, so the user is told.
 std::optional<std::string> Moricca::summed_payment_columns_note(
-    const std::vector<std::string>& headers,
+    const statements::Statement& statement,
     const std::optional<statements::StatementLayout>& layout) const {
     if (layout && !layout->roles.empty()) return std::nullopt;
-    const auto columns =
-        exports::amount_columns(headers, state_.payment_keywords, state_.income_keywords);
+    const auto& headers = statement.headers;
+    const auto columns = exports::without_wordy_columns(
+        exports::amount_columns(headers, state_.payment_keywords, state_.income_keywords),
+        statement.data);
     std::string names;
     std::size_t count = 0;
     for (std::size_t i = 0; i < columns.size(); ++i)
@@ -96,7 +98,7 @@ Result<StatementImport> Moricca::read_statement(
         import.shop_column_found = read.data.empty();
         for (const auto& heading : read.headers)
             if (holds_any(heading, state_.shop_keywords)) import.shop_column_found = true;
-        if (auto summed = summed_payment_columns_note(read.headers, layout))
+        if (auto summed = summed_payment_columns_note(read, layout))
             import.notes.push_back(std::move(*summed));
         import.duplicate_of = datasets::find_duplicate_dataset(state_.datasets, read.hash);
         return import;

@@ -169,10 +169,10 @@ public:
     Result<StatementImport> read_statement(
         const std::filesystem::path& file_path,
         const std::optional<statements::StatementLayout>& layout = std::nullopt);
-    /// The note of an import whose heading names several payment columns, all summed
-    /// (none when the roles of `layout` say which columns hold amounts).
+    /// The note of an import whose heading names several payment columns that hold
+    /// amounts, all summed (none when the roles of `layout` say which columns do).
     std::optional<std::string> summed_payment_columns_note(
-        const std::vector<std::string>& headers,
+        const statements::Statement& statement,
         const std::optional<statements::StatementLayout>& layout) const;
     /// Stores a statement read by read_statement. A duplicate is stored only when
     /// `add_duplicate` is true; otherwise the status line says it was skipped.

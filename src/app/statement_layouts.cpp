@@ -96,8 +96,9 @@ std::vector<std::string> column_roles(const State& state, const StatementImport&
             roles[i] = import.layout->roles[i];
         return roles;
     }
-    const auto amounts =
-        exports::amount_columns(headers, state.payment_keywords, state.income_keywords);
+    const auto amounts = exports::without_wordy_columns(
+        exports::amount_columns(headers, state.payment_keywords, state.income_keywords),
+        import.statement.data);
     for (std::size_t i = 0; i < headers.size(); ++i) {
         if (amounts[i] == exports::AmountColumn::payment) roles[i] = statements::ROLE_PAYMENT;
         if (amounts[i] == exports::AmountColumn::income) roles[i] = statements::ROLE_INCOME;

@@ -52,7 +52,7 @@ Outcome add_shop_keyword(Moricca& app, const std::string& keyword);
 
 /// Each column's role as the import reads it: the layout's roles where it gives them,
 /// else 店名 for the column the shop keywords pick first, 支払金額 and 入金金額 for
-/// the columns the totalling keywords find, 日付 for the first other heading that
+/// the columns the totalling keywords find that hold amounts, 日付 for the first other heading that
 /// holds 日, and そのまま for the rest.
 std::vector<std::string> column_roles(const State& state, const StatementImport& import);
 

@@ -104,6 +104,25 @@ std::vector<AmountColumn> amount_columns(const std::vector<std::string>& headers
     return kinds;
 }
 
+std::vector<AmountColumn> without_wordy_columns(std::vector<AmountColumn> columns,
+                                                const statements::Table& data) {
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        if (columns[column] != AmountColumn::payment && columns[column] != AmountColumn::income)
+            continue;
+        bool filled = false, amount = false;
+        // A real amount column stops at its first amount, so only a column of words
+        // is read to its end.
+        for (std::size_t row = 0; row < data.row_count() && !amount; ++row) {
+            const std::string_view cell = text::strip(data.cell_or_empty(row, column));
+            if (cell.empty()) continue;
+            filled = true;
+            amount = read_amount(cell).kind == CellAmount::Kind::amount;
+        }
+        if (filled && !amount) columns[column] = AmountColumn::none;
+    }
+    return columns;
+}
+
 std::vector<std::string> dataset_roles(const datasets::Dataset& record) {
     std::vector<std::string> roles;
     const auto found = record.extra.find("roles");
@@ -116,7 +135,11 @@ std::vector<std::string> dataset_roles(const datasets::Dataset& record) {
 std::vector<AmountColumn> amount_columns(const datasets::Dataset& record,
                                          const std::vector<std::string>& payment_keywords,
                                          const std::vector<std::string>& income_keywords) {
-    return amount_columns(record.headers, dataset_roles(record), payment_keywords, income_keywords);
+    const std::vector<std::string> roles = dataset_roles(record);
+    if (!roles.empty())
+        return amount_columns(record.headers, roles, payment_keywords, income_keywords);
+    return without_wordy_columns(amount_columns(record.headers, payment_keywords, income_keywords),
+                                 record.data);
 }
 
 AmountColumn read_direction(std::string_view cell) {

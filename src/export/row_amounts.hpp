@@ -37,11 +37,19 @@ std::vector<AmountColumn> amount_columns(const std::vector<std::string>& headers
                                          const std::vector<std::string>& payment_keywords,
                                          const std::vector<std::string>& income_keywords);
 
+/// `columns` with every payment or income column whose filled cells in `data` hold no
+/// amount at all set to none: a heading such as 支払区分（回数） holds a payment
+/// keyword, while its cells ("１回", "一括") say how a purchase is paid, not what it
+/// cost. A column with no filled cell, or with one amount among words, is kept.
+std::vector<AmountColumn> without_wordy_columns(std::vector<AmountColumn> columns,
+                                                const statements::Table& data);
+
 /// The roles a dataset's import gave its columns (the record's member "roles"), or
 /// none when it was read by its heading alone.
 std::vector<std::string> dataset_roles(const datasets::Dataset& record);
 
-/// The amount columns of a dataset: by its roles when it has them, else by keyword.
+/// The amount columns of a dataset: by its roles when it has them, else by keyword
+/// without the columns that hold no amount (without_wordy_columns).
 std::vector<AmountColumn> amount_columns(const datasets::Dataset& record,
                                          const std::vector<std::string>& payment_keywords,
                                          const std::vector<std::string>& income_keywords);

@@ -64,7 +64,10 @@ std::variant<Totals, NoAmountColumn> compute_totals(
     const RowAccounts& accounts, const std::vector<std::string>& payment_keywords,
     const std::vector<std::string>& income_keywords, const rules::TypeTable& types,
     const std::vector<std::string>& roles) {
-    const auto columns = amount_columns(headers, roles, payment_keywords, income_keywords);
+    const auto columns = roles.empty()
+                             ? without_wordy_columns(
+                                   amount_columns(headers, payment_keywords, income_keywords), data)
+                             : amount_columns(headers, roles, payment_keywords, income_keywords);
     if (!has_amount_column(columns)) return NoAmountColumn{payment_keywords, income_keywords};
 
     Totals totals;

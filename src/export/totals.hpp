@@ -67,7 +67,8 @@ struct NoAmountColumn {
 /// Totals of the rows of `data` by the accounts in `accounts` (one per row). Each row's
 /// payment and income are those of read_row_amounts; a short row's missing cells
 /// count as empty. The amount columns are those `roles` give (one per column) when
-/// there are any, else those the keywords find. NoAmountColumn when no column holds
+/// there are any, else those the keywords find that hold amounts
+/// (without_wordy_columns). NoAmountColumn when no column holds
 /// an amount.
 std::variant<Totals, NoAmountColumn> compute_totals(
     const std::vector<std::string>& headers, const statements::Table& data,

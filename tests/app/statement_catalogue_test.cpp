@@ -63,7 +63,7 @@ protected:
     TempDir dir;
     void SetUp() override {
         for (const char* name :
-             {"kamoku.txt", "kamokuset.txt", "shop_keywords.txt", "totalling.txt"})
+             {"kamoku.txt", "kamokuset.txt", "shop_keywords.txt", "totalling.txt", "journal.txt"})
             fs::copy_file(SOURCE / "examples" / name, dir / name);
     }
 };
@@ -201,6 +201,33 @@ TEST_F(Catalogue, JournalReadsSignedFlaggedAndSplitDateRows) {
             // The bank account is credited for a payment and debited for a receipt.
             EXPECT_EQ(want->second.payment ? entry[2] : entry[1], "普通預金");
         }
+    }
+}
+
+// Every layout books a journal: each row with an account and an amount becomes one
+// entry (the manifest's journal_entries), and no row is refused for a cell it cannot
+// read. A card's counter account is the card's debt, a bank's the account itself.
+TEST_F(Catalogue, EveryLayoutBooksItsJournal) {
+    const Json manifest = Json::parse(slurp(FIXTURES / "layouts.json"));
+    for (const Json& fixture : manifest["fixtures"]) {
+        const std::string file = fixture["file"];
+        SCOPED_TRACE(file);
+        AppHarness h(dir.path());
+        h.app.load_definition_files();
+        auto read = h.app.read_statement(FIXTURES / file, help_needed(fixture));
+        ASSERT_TRUE(read) << read.outcome.message->text;
+        ASSERT_TRUE(h.app.add_statement(std::move(*read), true).ok);
+
+        auto setup = h.app.journal_setup();
+        ASSERT_TRUE(setup) << setup.outcome.message->text;
+        moricca::exports::JournalSettings settings = setup->settings;
+        settings.format = moricca::exports::JournalFormat::mf;
+        settings.counter_account = fixture["kind"] == "card" ? "未払金" : "普通預金";
+        const auto preview = h.app.journal_preview(settings);
+        EXPECT_TRUE(preview.problems.empty()) << ::testing::PrintToString(preview.problems);
+        EXPECT_FALSE(preview.needs_year);
+        EXPECT_EQ(preview.entry_count, fixture["journal_entries"].get<std::size_t>())
+            << ::testing::PrintToString(preview.left_out);
     }
 }
 

@@ -246,14 +246,15 @@ TEST_F(StatementImport, ThePreviewReadsTheFileAsEachChoiceSays) {
     EXPECT_EQ(shown.problems, std::vector<std::string>{"このファイルは「utf-8」では読めません"});
 }
 
+// 支払区分 matches the payment keyword, but its "1回" is no amount: it is not summed.
 TEST_F(StatementImport, SeveralPaymentColumnsAreNamed) {
     h.commands.load_csv_file(
         dir.write("card.csv",
                   "利用日,利用店名・商品名,支払区分,利用金額,支払総額,当月支払金額\r\n"
                   "2024/09/01,スーパーあおば,1回,2760,2760,2760\r\n"));
     EXPECT_EQ(h.app.status().text,
-              "「card」を読み込みました (1行, encoding: utf-8-sig)。支払金額として「支払区分」"
-              "「支払総額」「当月支払金額」の3列を合計します");
+              "「card」を読み込みました (1行, encoding: utf-8-sig)。支払金額として「支払総額」"
+              "「当月支払金額」の2列を合計します");
 }
 
 TEST(StatementCli, WarnsAboutAMissingShopColumnAndInspects) {

@@ -116,4 +116,32 @@ TEST(AmountColumns, RolesOverTheKeywords) {
               (std::vector<AmountColumn>{N, AmountColumn::direction, N, N, AmountColumn::amount}));
 }
 
+// A heading can name a payment while its cells say how it is paid: such a column
+// adds nothing and must not make every row unreadable. Any amount in it keeps it.
+TEST(AmountColumns, KeywordColumnsOfWordsHoldNoAmount) {
+    const auto N = AmountColumn::none, P = AmountColumn::payment, I = AmountColumn::income;
+    const std::vector<std::string> headers = {"ご利用日", "ご利用額", "支払区分（回数）",
+                                              "支払予定", "お預り",   "支払備考"};
+    const std::vector<std::string> payment = {"支払", "利用額"}, income = {"預り"};
+    datasets::Dataset record;
+    record.headers = headers;
+    record.data = {
+        {"2024/08/02", "4000", "１回", "", "", "一括"},
+        {"2024/08/05", "3,320", "１回", "", "", ""},
+        {"2024/08/09", "1180", " 一括 ", "", "", "リボ"},
+        {"2024/08/13", "", "２回", "", "-", "5,000"},
+    };
+    // 支払予定 has no filled cell (kept), お預り only a "-" (left out), and 支払備考
+    // one amount among its words (kept).
+    EXPECT_EQ(exports::amount_columns(record, payment, income),
+              (std::vector<AmountColumn>{N, P, N, P, N, P}));
+    EXPECT_EQ(exports::without_wordy_columns(exports::amount_columns(headers, payment, income),
+                                             statements::Table{}),
+              (std::vector<AmountColumn>{N, P, P, P, I, P}));
+    // Roles are the user's word: a payment role on words stays.
+    record.extra["roles"] = {"日付", "そのまま", "支払金額"};
+    EXPECT_EQ(exports::amount_columns(record, payment, income),
+              (std::vector<AmountColumn>{N, N, P, N, N, N}));
+}
+
 }  // namespace

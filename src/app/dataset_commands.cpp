@@ -127,7 +127,7 @@ Outcome Moricca::add_statement(StatementImport import, bool add_duplicate) {
         if (!statement.trailer.empty()) record.extra["trailer"] = statement.trailer;
         // The roles the layout gave each column, for the readers of amounts and dates.
         if (import.layout && !import.layout->roles.empty())
-            record.extra["roles"] = import.layout->roles;
+            record.extra[std::string(datasets::ROLES_MEMBER)] = import.layout->roles;
         std::size_t rows = record.data.row_count();
         record_step(STEP_IMPORT, snapshot_of(state_));
         state_.datasets.put(name, std::move(record));

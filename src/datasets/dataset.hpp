@@ -29,6 +29,10 @@ struct Dataset {
     nlohmann::ordered_json extra = nlohmann::ordered_json::object();
 };
 
+/// The record member that holds the role of each column (texts, one per heading)
+/// when the statement was read by a layout the user gave.
+inline constexpr std::string_view ROLES_MEMBER = "roles";
+
 /// The lines a statement had above its heading (the record's "preamble" member, an
 /// array of rows of texts), one line per row with its cells separated by commas; empty
 /// when the record has none. Values of other shapes are skipped.

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "statements/heading.hpp"
 #include "text/unicode.hpp"
 
 namespace moricca::datasets {
@@ -297,6 +298,28 @@ struct Source {
     std::vector<std::uint32_t> target;  // merged position of each source column
 };
 
+// The roles of the merged columns when every source was read with roles (a layout
+// the user gave), each from the first source that has the column; none otherwise,
+// for then some source's amounts are found by their headings alone.
+std::optional<nlohmann::ordered_json> merged_roles(const std::vector<Source>& sources,
+                                                   std::size_t width) {
+    if (sources.empty()) return std::nullopt;
+    std::vector<std::string> roles(width, std::string(statements::ROLE_KEEP));
+    std::vector<bool> given(width, false);
+    for (const Source& source : sources) {
+        const auto found = source.record->extra.find(std::string(ROLES_MEMBER));
+        if (found == source.record->extra.end() || !found->is_array() || found->empty())
+            return std::nullopt;
+        for (std::size_t c = 0; c < source.target.size() && c < found->size(); ++c) {
+            const std::uint32_t at = source.target[c];
+            if (at == NO_COLUMN || given[at] || !(*found)[c].is_string()) continue;
+            roles[at] = (*found)[c].get<std::string>();
+            given[at] = true;
+        }
+    }
+    return nlohmann::ordered_json(roles);
+}
+
 }  // namespace
 
 std::optional<Dataset> merge_datasets(const Store& store, std::span<const std::string> names,
@@ -332,6 +355,8 @@ std::optional<Dataset> merge_datasets(const Store& store, std::span<const std::s
     }
 
     const std::size_t width = merged.headers.size();
+    if (auto roles = merged_roles(sources, width))
+        merged.extra[std::string(ROLES_MEMBER)] = std::move(*roles);
     std::size_t rows = 0;
     std::size_t text_bytes = 0;
     for (const Source& source : sources) {

@@ -86,7 +86,9 @@ std::vector<std::string> in_overview_order(std::vector<std::string> selected);
 /// empty text is left out with its cells. Every row is as wide as the headings and
 /// starts with its dataset's name; a later source column with the same normalised
 /// heading overwrites an earlier one, even with an empty cell, where the row has a
-/// cell for it. `hash` is empty. Nothing for an empty list.
+/// cell for it. `hash` is empty. When every source has roles (ROLES_MEMBER), the view
+/// has them too: each column's from the first source that has it, そのまま for
+/// "ソースファイル". Nothing for an empty list.
 std::optional<Dataset> merge_datasets(const Store& store, std::span<const std::string> names,
                                       std::string created);
 

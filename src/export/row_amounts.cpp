@@ -125,7 +125,7 @@ std::vector<AmountColumn> without_wordy_columns(std::vector<AmountColumn> column
 
 std::vector<std::string> dataset_roles(const datasets::Dataset& record) {
     std::vector<std::string> roles;
-    const auto found = record.extra.find("roles");
+    const auto found = record.extra.find(std::string(datasets::ROLES_MEMBER));
     if (found == record.extra.end() || !found->is_array()) return roles;
     for (const auto& role : *found)
         roles.push_back(role.is_string() ? role.get<std::string>() : "");

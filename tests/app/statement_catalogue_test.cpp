@@ -231,6 +231,44 @@ TEST_F(Catalogue, EveryLayoutBooksItsJournal) {
     }
 }
 
+// A merged view of statements read by a layout reads its amounts and dates by that
+// layout too: two months of a signed-amount and a split-date statement total and book
+// twice what one does.
+TEST_F(Catalogue, MergedViewOfLaidOutStatementsReadsByTheirRoles) {
+    const Json manifest = Json::parse(slurp(FIXTURES / "layouts.json"));
+    for (const std::string file : {"bank_signed_amount_sjis.csv", "bank_split_date_sjis.csv"}) {
+        SCOPED_TRACE(file);
+        const auto fixture = std::find_if(manifest["fixtures"].begin(), manifest["fixtures"].end(),
+                                          [&](const Json& f) { return f["file"] == file; });
+        ASSERT_NE(fixture, manifest["fixtures"].end());
+        AppHarness h(dir.path());
+        h.app.load_definition_files();
+        for (int month = 0; month < 2; ++month) {
+            auto read = h.app.read_statement(FIXTURES / file, help_needed(*fixture));
+            ASSERT_TRUE(read) << read.outcome.message->text;
+            ASSERT_TRUE(h.app.add_statement(std::move(*read), true).ok);
+        }
+        ASSERT_TRUE(h.app.merge_selected_datasets(h.app.state().datasets.names()).ok);
+        ASSERT_EQ(h.app.state().current_dataset, "_統合ビュー");
+
+        auto totals = h.app.kamoku_totals();
+        ASSERT_TRUE(totals);
+        EXPECT_EQ(totals->grand_total.payment,
+                  2 * (*fixture)["grand_total"]["payment"].get<double>());
+        EXPECT_EQ(totals->grand_total.income,
+                  2 * (*fixture)["grand_total"]["income"].get<double>());
+
+        auto setup = h.app.journal_setup();
+        ASSERT_TRUE(setup) << setup.outcome.message->text;
+        moricca::exports::JournalSettings settings = setup->settings;
+        settings.format = moricca::exports::JournalFormat::mf;
+        settings.counter_account = "普通預金";
+        const auto preview = h.app.journal_preview(settings);
+        EXPECT_TRUE(preview.problems.empty()) << ::testing::PrintToString(preview.problems);
+        EXPECT_EQ(preview.entry_count, 2 * (*fixture)["journal_entries"].get<std::size_t>());
+    }
+}
+
 // Detection must not change a statement whose heading is its first line, nor one it
 // finds no heading in: the same headers, rows and hash as reading it as it stands.
 TEST_F(Catalogue, StatementsHeadedOnTheirFirstLineReadAsTheyStand) {

@@ -203,6 +203,32 @@ TEST(Merge, SourcesInTheGivenOrder) {
     EXPECT_EQ(rows_of(merged->data), (Rows{{"b", "1", "b1", ""}, {"a", "", "a1", "orig"}}));
 }
 
+// Statements read with roles (a signed amount, a split date) keep their reading in the
+// view; one source read by its headings alone leaves the view to its headings too.
+TEST(Merge, RolesCarryOverOnlyWhenEverySourceHasThem) {
+    Store store;
+    Dataset june = table({"取引日", "入出金(円)", "内容"}, {{"6/1", "-800", "a"}});
+    june.extra["roles"] = {"日付", "符号付き金額", "店名"};
+    Dataset july = table({"内容", "入出金(円)", "メモ"}, {{"b", "1200", "x"}});
+    july.extra["roles"] = {"店名", "そのまま", "そのまま"};
+    store.put("b06", june);
+    store.put("b07", july);
+    store.put("b08", table({"取引日", "お支払金額"}, {{"8/1", "500"}}));
+
+    const std::vector<std::string> roled{"b06", "b07"};
+    std::optional<Dataset> merged = merge_datasets(store, roled, "t");
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->headers,
+              (std::vector<std::string>{"ソースファイル", "取引日", "入出金(円)", "内容", "メモ"}));
+    EXPECT_EQ(merged->extra["roles"],
+              (nlohmann::ordered_json{"そのまま", "日付", "符号付き金額", "店名", "そのまま"}));
+
+    const std::vector<std::string> mixed{"b06", "b08"};
+    merged = merge_datasets(store, mixed, "t");
+    ASSERT_TRUE(merged);
+    EXPECT_FALSE(merged->extra.contains("roles"));
+}
+
 TEST(Merge, EmptyListGivesNothing) {
     Store store;
     store.put("a", table({"x"}, {{"1"}}));

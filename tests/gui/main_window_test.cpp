@@ -554,6 +554,29 @@ TEST_F(MainWindowTest, YearBooksEntryReachesItsCommand) {
     EXPECT_EQ(dialogs().messages[0].text, "集計するデータセットがありません");
 }
 
+// The import menu's second entry asks for a file, then opens the preview on it; the
+// layout chosen there is what the sheet shows.
+TEST_F(MainWindowTest, ImportWithLayoutEntryOpensThePreviewAndShowsTheLayoutRead) {
+    QAction* action = menu_entry(*window, "インポート", "CSVファイルを指定してインポート…");
+    ASSERT_NE(action, nullptr);
+    dialogs().open_answers.push_back(dir.write(
+        "aoba_08.csv", "2024/08/01,パン工房こむぎ,1240\r\n2024/08/02,さくら交通,3000\r\n"));
+    dialogs().layout_answers.push_back([](const LayoutSetup& setup) {
+        LayoutChoice choice = setup.choice;
+        choice.layout.no_heading = true;
+        choice.layout.first_line = 1;
+        choice.layout.roles = {"日付", "店名", "支払金額"};
+        return std::optional<LayoutChoice>(choice);
+    });
+    action->trigger();
+    settle();
+    ASSERT_EQ(dialogs().layout_setups.size(), 1u);
+    EXPECT_EQ(dialogs().layout_setups[0].title, "列を指定して読み込む - aoba_08.csv");
+    EXPECT_EQ(headings(), (Names{"科目", "日付", "店名", "支払金額"}));
+    ASSERT_EQ(model().rowCount(), 2);
+    EXPECT_EQ(cell(1, 2), "さくら交通");
+}
+
 TEST_F(MainWindowTest, ExportAndTotalsEntriesReachTheirCommands) {
     const std::pair<const char*, const char*> entries[] = {
         {"エクスポート", "選択列のCSVエクスポート"},

@@ -58,6 +58,37 @@ std::vector<std::size_t> columns_with(const std::vector<std::string>& roles,
     return columns;
 }
 
+const Json* fixture_named(const Json& manifest, std::string_view file) {
+    for (const Json& fixture : manifest["fixtures"])
+        if (fixture["file"] == file) return &fixture;
+    return nullptr;
+}
+
+// Imports a fixture as a user would: by itself, or with the layout it needs.
+::testing::AssertionResult import_fixture(AppHarness& h, const Json& fixture) {
+    auto read =
+        h.app.read_statement(FIXTURES / fixture["file"].get<std::string>(), help_needed(fixture));
+    if (!read) return ::testing::AssertionFailure() << read.outcome.message->text;
+    const auto added = h.app.add_statement(std::move(*read), true);
+    if (!added.ok) return ::testing::AssertionFailure() << added.message->text;
+    return ::testing::AssertionSuccess();
+}
+
+// The current dataset's journal in MoneyForward's form against `counter`; a setup
+// that fails is its one problem.
+moricca::app::JournalPreview journal_against(AppHarness& h, const std::string& counter) {
+    auto setup = h.app.journal_setup();
+    if (!setup) {
+        moricca::app::JournalPreview failed;
+        failed.problems.push_back(setup.outcome.message->text);
+        return failed;
+    }
+    moricca::exports::JournalSettings settings = setup->settings;
+    settings.format = moricca::exports::JournalFormat::mf;
+    settings.counter_account = counter;
+    return h.app.journal_preview(settings);
+}
+
 class Catalogue : public ::testing::Test {
 protected:
     TempDir dir;
@@ -171,24 +202,14 @@ TEST_F(Catalogue, JournalReadsSignedFlaggedAndSplitDateRows) {
     const Json manifest = Json::parse(slurp(FIXTURES / "layouts.json"));
     for (const auto& [file, rows] : cases) {
         SCOPED_TRACE(file);
-        // A structured binding is named through a plain reference for the lambda.
-        const std::string& name = file;
-        const auto fixture = std::find_if(manifest["fixtures"].begin(), manifest["fixtures"].end(),
-                                          [&](const Json& f) { return f["file"] == name; });
-        ASSERT_NE(fixture, manifest["fixtures"].end());
+        const Json* fixture = fixture_named(manifest, file);
+        ASSERT_NE(fixture, nullptr);
         AppHarness h(dir.path());
         h.app.load_definition_files();
-        auto read = h.app.read_statement(FIXTURES / file, help_needed(*fixture));
-        ASSERT_TRUE(read) << read.outcome.message->text;
-        ASSERT_TRUE(h.app.add_statement(std::move(*read), true).ok);
+        ASSERT_TRUE(import_fixture(h, *fixture));
 
-        auto setup = h.app.journal_setup();
-        ASSERT_TRUE(setup) << setup.outcome.message->text;
-        moricca::exports::JournalSettings settings = setup->settings;
-        settings.format = moricca::exports::JournalFormat::mf;
-        settings.counter_account = "普通預金";
-        const auto preview = h.app.journal_preview(settings);
-        EXPECT_TRUE(preview.problems.empty());
+        const auto preview = journal_against(h, "普通預金");
+        EXPECT_TRUE(preview.problems.empty()) << ::testing::PrintToString(preview.problems);
         EXPECT_FALSE(preview.needs_year);
         EXPECT_EQ(preview.entry_count, (*fixture)["journal_entries"].get<std::size_t>())
             << ::testing::PrintToString(preview.left_out);
@@ -214,16 +235,9 @@ TEST_F(Catalogue, EveryLayoutBooksItsJournal) {
         SCOPED_TRACE(file);
         AppHarness h(dir.path());
         h.app.load_definition_files();
-        auto read = h.app.read_statement(FIXTURES / file, help_needed(fixture));
-        ASSERT_TRUE(read) << read.outcome.message->text;
-        ASSERT_TRUE(h.app.add_statement(std::move(*read), true).ok);
+        ASSERT_TRUE(import_fixture(h, fixture));
 
-        auto setup = h.app.journal_setup();
-        ASSERT_TRUE(setup) << setup.outcome.message->text;
-        moricca::exports::JournalSettings settings = setup->settings;
-        settings.format = moricca::exports::JournalFormat::mf;
-        settings.counter_account = fixture["kind"] == "card" ? "未払金" : "普通預金";
-        const auto preview = h.app.journal_preview(settings);
+        const auto preview = journal_against(h, fixture["kind"] == "card" ? "未払金" : "普通預金");
         EXPECT_TRUE(preview.problems.empty()) << ::testing::PrintToString(preview.problems);
         EXPECT_FALSE(preview.needs_year);
         EXPECT_EQ(preview.entry_count, fixture["journal_entries"].get<std::size_t>())
@@ -238,16 +252,11 @@ TEST_F(Catalogue, MergedViewOfLaidOutStatementsReadsByTheirRoles) {
     const Json manifest = Json::parse(slurp(FIXTURES / "layouts.json"));
     for (const std::string file : {"bank_signed_amount_sjis.csv", "bank_split_date_sjis.csv"}) {
         SCOPED_TRACE(file);
-        const auto fixture = std::find_if(manifest["fixtures"].begin(), manifest["fixtures"].end(),
-                                          [&](const Json& f) { return f["file"] == file; });
-        ASSERT_NE(fixture, manifest["fixtures"].end());
+        const Json* fixture = fixture_named(manifest, file);
+        ASSERT_NE(fixture, nullptr);
         AppHarness h(dir.path());
         h.app.load_definition_files();
-        for (int month = 0; month < 2; ++month) {
-            auto read = h.app.read_statement(FIXTURES / file, help_needed(*fixture));
-            ASSERT_TRUE(read) << read.outcome.message->text;
-            ASSERT_TRUE(h.app.add_statement(std::move(*read), true).ok);
-        }
+        for (int month = 0; month < 2; ++month) ASSERT_TRUE(import_fixture(h, *fixture));
         ASSERT_TRUE(h.app.merge_selected_datasets(h.app.state().datasets.names()).ok);
         ASSERT_EQ(h.app.state().current_dataset, "_統合ビュー");
 
@@ -258,12 +267,7 @@ TEST_F(Catalogue, MergedViewOfLaidOutStatementsReadsByTheirRoles) {
         EXPECT_EQ(totals->grand_total.income,
                   2 * (*fixture)["grand_total"]["income"].get<double>());
 
-        auto setup = h.app.journal_setup();
-        ASSERT_TRUE(setup) << setup.outcome.message->text;
-        moricca::exports::JournalSettings settings = setup->settings;
-        settings.format = moricca::exports::JournalFormat::mf;
-        settings.counter_account = "普通預金";
-        const auto preview = h.app.journal_preview(settings);
+        const auto preview = journal_against(h, "普通預金");
         EXPECT_TRUE(preview.problems.empty()) << ::testing::PrintToString(preview.problems);
         EXPECT_EQ(preview.entry_count, 2 * (*fixture)["journal_entries"].get<std::size_t>());
     }

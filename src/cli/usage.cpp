@@ -5,6 +5,7 @@
 #include <span>
 
 #include "cli/commands.hpp"
+#include "statements/heading.hpp"
 
 namespace moricca::cli {
 
@@ -58,9 +59,19 @@ constexpr std::array<CommandUsage, 13> COMMANDS = {{
     {"help", HELP},
 }};
 
-constexpr std::string_view LAYOUT =
-    "LAYOUT: [--heading-line N] [--no-heading --columns ROLE,...] [--encoding NAME]\n"
-    "        [--separator tab|comma] [--trailing-lines N]\n";
+// The layout options, with what N means and the roles a column may have.
+std::string layout_text() {
+    std::string text =
+        "LAYOUT: [--heading-line N] [--no-heading --columns ROLE,...] [--encoding NAME]\n"
+        "        [--separator tab|comma] [--trailing-lines N]\n"
+        "        --heading-line: the heading's line, or with --no-heading the first row's line\n"
+        "        ROLE:";
+    for (std::string_view role : statements::ROLES) {
+        text += ' ';
+        text += role;
+    }
+    return text + "\n";
+}
 
 const CommandUsage* find(std::string_view name) {
     for (const CommandUsage& command : COMMANDS)
@@ -89,7 +100,7 @@ std::string usage_text(std::string_view command) {
         }
         layout = layout || usage.takes_layout;
     }
-    if (layout) text += LAYOUT;
+    if (layout) text += layout_text();
     return text;
 }
 

@@ -54,6 +54,13 @@ TEST(CliHelp, HelpForOneCommandShowsOnlyItsLines) {
         EXPECT_EQ(commands_named(result.out), c.commands) << result.out;
         EXPECT_EQ(result.out.find("LAYOUT:") != std::string::npos, c.layout) << result.out;
     }
+    // The layout lines say what N means without a heading and name every role.
+    const std::string import_help = run_cli({"help", "import"}).out;
+    EXPECT_NE(import_help.find("with --no-heading the first row's line"), std::string::npos);
+    EXPECT_NE(import_help.find("ROLE: 日付 店名 支払金額 入金金額 符号付き金額 入出金区分 金額 "
+                               "日付(年) 日付(月) 日付(日) そのまま\n"),
+              std::string::npos)
+        << import_help;
     // Continuation lines stay under their command.
     EXPECT_NE(run_cli({"help", "ai"}).out.find("\n                      [--forget-declined]"),
               std::string::npos);

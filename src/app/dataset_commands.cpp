@@ -1,4 +1,5 @@
 // CSV import: reading a statement and storing it.
+#include <algorithm>
 #include <exception>
 
 #include "app/moricca.hpp"
@@ -27,9 +28,12 @@ std::optional<std::string> Moricca::summed_payment_columns_note(
     const std::optional<statements::StatementLayout>& layout) const {
     if (layout && !layout->roles.empty()) return std::nullopt;
     const auto& headers = statement.headers;
-    const auto columns = exports::without_wordy_columns(
-        exports::amount_columns(headers, state_.payment_keywords, state_.income_keywords),
-        statement.data);
+    auto columns =
+        exports::amount_columns(headers, state_.payment_keywords, state_.income_keywords);
+    // Reading the cells is needed only where two headings could be summed.
+    if (std::count(columns.begin(), columns.end(), exports::AmountColumn::payment) < 2)
+        return std::nullopt;
+    columns = exports::without_wordy_columns(std::move(columns), statement.data);
     std::string names;
     std::size_t count = 0;
     for (std::size_t i = 0; i < columns.size(); ++i)

@@ -111,12 +111,15 @@ std::vector<AmountColumn> without_wordy_columns(std::vector<AmountColumn> column
             continue;
         bool filled = false, amount = false;
         // A real amount column stops at its first amount, so only a column of words
-        // is read to its end.
+        // is read to its end; its words repeat ("１回", "一括"), so a cell like the one
+        // before it is not read again.
+        std::string_view last_word;
         for (std::size_t row = 0; row < data.row_count() && !amount; ++row) {
             const std::string_view cell = text::strip(data.cell_or_empty(row, column));
-            if (cell.empty()) continue;
+            if (cell.empty() || (filled && cell == last_word)) continue;
             filled = true;
             amount = read_amount(cell).kind == CellAmount::Kind::amount;
+            last_word = cell;
         }
         if (filled && !amount) columns[column] = AmountColumn::none;
     }

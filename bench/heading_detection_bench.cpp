@@ -79,16 +79,25 @@ int main(int argc, char** argv) {
         std::vector<double> alone;
         std::vector<double> import;
         std::size_t rows_read = 0;
-        for (int run = 0; run < runs; ++run) {
-            auto start = bench::Clock::now();
-            auto statement = statements::read_statement_file(file);
+        // Each side frees its statement before the other starts, and they take turns
+        // going first, so neither pays for memory the other still holds.
+        const auto read_alone = [&] {
+            const auto start = bench::Clock::now();
+            const auto statement = statements::read_statement_file(file);
             alone.push_back(bench::seconds_since(start));
-            if (!statement) return 1;
-            start = bench::Clock::now();
+            return statement.has_value();
+        };
+        const auto read_as_imported = [&] {
+            const auto start = bench::Clock::now();
             auto read = app.read_statement(file);
             import.push_back(bench::seconds_since(start));
-            if (!read) return 1;
-            rows_read = read->statement.data.row_count();
+            if (read) rows_read = read->statement.data.row_count();
+            return static_cast<bool>(read);
+        };
+        for (int run = 0; run < runs; ++run) {
+            const bool ok = run % 2 == 0 ? read_alone() && read_as_imported()
+                                         : read_as_imported() && read_alone();
+            if (!ok) return 1;
         }
         const double a = bench::median(alone);
         const double b = bench::median(import);

@@ -90,5 +90,15 @@ TEST(PlacedWindow, KeepsTheFrameInsideTheAvailableArea) {
     }
 }
 
+// A tall dialog keeps its least height on a small screen and grows on a large one, so
+// that more of its preview shows without its frame leaving the screen.
+TEST(DialogHeight, GrowsWithTheScreenBetweenItsBounds) {
+    const std::pair<int, int> cases[] = {
+        {573, 640}, {728, 648}, {760, 680}, {1040, 820}, {1440, 820},
+    };
+    for (const auto& [available, height] : cases)
+        EXPECT_EQ(dialog_height(available, 640, 820), height) << available;
+}
+
 }  // namespace
 }  // namespace moricca::app

@@ -4,18 +4,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/gui/window_geometry.hpp"
 #include "widgets/colours.hpp"
 #include "widgets/fonts.hpp"
 #include "widgets/text.hpp"
@@ -72,7 +75,9 @@ JournalDialog::JournalDialog(const JournalSetup& setup, JournalPreviewer preview
     setWindowTitle(qt_text(setup.title));
     setWindowModality(Qt::ApplicationModal);
     setSizeGripEnabled(true);
-    resize(900, 640);
+    // The preview gets what the form leaves, so a larger screen shows more of it.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    resize(900, dialog_height(screen ? screen->availableGeometry().height() : 0, 640, 820));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);

@@ -29,4 +29,10 @@ ScreenRect placed_window(const ScreenRect& screen, const ScreenRect& available,
             available.y + (available.height - height - frame_height) / 2, width, height};
 }
 
+int dialog_height(int available_height, int least, int most) {
+    // A frame's title bar and a little air above and below.
+    constexpr int FRAME_ROOM = 80;
+    return std::clamp(available_height - FRAME_ROOM, least, most);
+}
+
 }  // namespace moricca::app

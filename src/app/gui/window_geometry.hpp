@@ -1,5 +1,5 @@
 #pragma once
-// Where the main window goes on the screen.
+// Where the main window goes on the screen, and how tall a dialog opens.
 
 namespace moricca::app {
 
@@ -45,5 +45,10 @@ struct FrameMargins {
 /// all) is out of reach.
 ScreenRect placed_window(const ScreenRect& screen, const ScreenRect& available,
                          const FrameMargins& frame = {});
+
+/// The height a tall dialog opens with on a screen whose available area is
+/// `available_height` high: as much of it as leaves room for a frame and a panel,
+/// but at least `least` and at most `most`.
+int dialog_height(int available_height, int least, int most);
 
 }  // namespace moricca::app

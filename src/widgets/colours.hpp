@@ -7,6 +7,11 @@ class QWidget;
 
 namespace moricca::widgets {
 
+/// Background of the button that goes ahead (追加, 読み込む, エクスポート, 保存 ...).
+inline constexpr const char* ACCEPT_BACKGROUND = "#27ae60";
+/// Background of the button that closes or cancels.
+inline constexpr const char* DISMISS_BACKGROUND = "#95a5a6";
+
 /// A flat button with white text on `background`, lighter under the pointer,
 /// darker while pressed and grey while disabled; `padding` as in a style sheet
 /// ("vertical horizontal").

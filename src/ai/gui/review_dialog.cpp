@@ -187,9 +187,9 @@ QWidget* ReviewDialog::build_button_row() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(15, 0, 15, 10);
     layout->setSpacing(10);
-    approve_button_ = coloured_button("承認して追加", "#27ae60", "6px 20px");
+    approve_button_ = coloured_button("承認して追加", widgets::ACCEPT_BACKGROUND, "6px 20px");
     approve_button_->setObjectName("review_approve");
-    cancel_button_ = coloured_button("キャンセル", "#95a5a6", "6px 20px");
+    cancel_button_ = coloured_button("キャンセル", widgets::DISMISS_BACKGROUND, "6px 20px");
     cancel_button_->setObjectName("review_cancel");
     layout->addWidget(approve_button_, 1);
     layout->addWidget(cancel_button_, 1);

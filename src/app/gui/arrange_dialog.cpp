@@ -51,11 +51,11 @@ ArrangeDialog::ArrangeDialog(ArrangeAction apply, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 15, 0, 15);
     buttons->setSpacing(10);
-    apply_button_ =
-        widgets::coloured_button(qt_text(datasets::ARRANGE_APPLY), "#27ae60", "5px 20px");
+    apply_button_ = widgets::coloured_button(qt_text(datasets::ARRANGE_APPLY),
+                                             widgets::ACCEPT_BACKGROUND, "5px 20px");
     apply_button_->setObjectName("arrange_apply");
-    cancel_button_ =
-        widgets::coloured_button(qt_text(datasets::ARRANGE_CANCEL), "#95a5a6", "5px 20px");
+    cancel_button_ = widgets::coloured_button(qt_text(datasets::ARRANGE_CANCEL),
+                                              widgets::DISMISS_BACKGROUND, "5px 20px");
     cancel_button_->setObjectName("arrange_cancel");
     buttons->addStretch(1);
     buttons->addWidget(apply_button_);

@@ -30,8 +30,6 @@ namespace {
 using widgets::arial;
 using widgets::qt_text;
 
-constexpr const char* EXPORT_BACKGROUND = "#27ae60";
-constexpr const char* CANCEL_BACKGROUND = "#95a5a6";
 constexpr const char* PROBLEM_COLOUR = "#c0392b";
 constexpr const char* NOTICE_COLOUR = "#9a6700";
 // The year box's lowest value stands for "from the statement's other rows".
@@ -230,8 +228,8 @@ JournalDialog::JournalDialog(const JournalSetup& setup, JournalPreviewer preview
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    export_ = widgets::coloured_button("エクスポート", EXPORT_BACKGROUND, "6px 20px");
-    cancel_ = widgets::coloured_button("キャンセル", CANCEL_BACKGROUND, "6px 20px");
+    export_ = widgets::coloured_button("エクスポート", widgets::ACCEPT_BACKGROUND, "6px 20px");
+    cancel_ = widgets::coloured_button("キャンセル", widgets::DISMISS_BACKGROUND, "6px 20px");
     export_->setObjectName("journal_export");
     cancel_->setObjectName("journal_cancel");
     buttons->addWidget(export_);

@@ -45,8 +45,8 @@ OverviewDialog::OverviewDialog(std::vector<datasets::OverviewLine> lines, MergeA
     merge_button_ =
         widgets::coloured_button(qt_text(datasets::OVERVIEW_MERGE_BUTTON), "#16a085", "5px 20px");
     merge_button_->setObjectName("overview_merge");
-    close_button_ =
-        widgets::coloured_button(qt_text(datasets::OVERVIEW_CLOSE_BUTTON), "#95a5a6", "5px 20px");
+    close_button_ = widgets::coloured_button(qt_text(datasets::OVERVIEW_CLOSE_BUTTON),
+                                             widgets::DISMISS_BACKGROUND, "5px 20px");
     close_button_->setObjectName("overview_close");
     buttons->addStretch(1);
     buttons->addWidget(merge_button_);

@@ -67,9 +67,10 @@ ShopRuleDialog::ShopRuleDialog(ShopRuleRequest request, QWidget* parent)
     layout->addWidget(warnings_, 1, Qt::AlignTop);
 
     auto* buttons = new QHBoxLayout;
-    approve_button_ = widgets::coloured_button("追加", "#27ae60", "5px 20px");
+    approve_button_ = widgets::coloured_button("追加", widgets::ACCEPT_BACKGROUND, "5px 20px");
     approve_button_->setObjectName("rule_approve");
-    cancel_button_ = widgets::coloured_button("キャンセル", "#95a5a6", "5px 20px");
+    cancel_button_ =
+        widgets::coloured_button("キャンセル", widgets::DISMISS_BACKGROUND, "5px 20px");
     cancel_button_->setObjectName("rule_cancel");
     buttons->addStretch(1);
     buttons->addWidget(approve_button_);

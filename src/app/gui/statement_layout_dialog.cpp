@@ -25,8 +25,6 @@ namespace {
 using widgets::arial;
 using widgets::qt_text;
 
-constexpr const char* IMPORT_BACKGROUND = "#27ae60";
-constexpr const char* CANCEL_BACKGROUND = "#95a5a6";
 constexpr const char* PROBLEM_COLOUR = "#c0392b";
 constexpr const char* NOTICE_COLOUR = "#9a6700";
 // Lines that are not rows are drawn grey; the heading on a light band.
@@ -155,8 +153,8 @@ StatementLayoutDialog::StatementLayoutDialog(LayoutSetup setup, LayoutPreviewer 
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    import_ = widgets::coloured_button("読み込む", IMPORT_BACKGROUND, "6px 20px");
-    cancel_ = widgets::coloured_button("キャンセル", CANCEL_BACKGROUND, "6px 20px");
+    import_ = widgets::coloured_button("読み込む", widgets::ACCEPT_BACKGROUND, "6px 20px");
+    cancel_ = widgets::coloured_button("キャンセル", widgets::DISMISS_BACKGROUND, "6px 20px");
     import_->setObjectName("layout_import");
     cancel_->setObjectName("layout_cancel");
     buttons->addWidget(import_);

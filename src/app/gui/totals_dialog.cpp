@@ -29,7 +29,6 @@ using widgets::arial;
 using widgets::qt_text;
 
 constexpr const char* BAR_COLOUR = "#3498db";
-constexpr const char* CLOSE_BACKGROUND = "#95a5a6";
 // Height of one account's band in the chart, and what the title and axis take.
 constexpr int BAR_BAND = 28;
 constexpr int CHART_FRAME = 130;
@@ -64,7 +63,7 @@ TotalsDialog::TotalsDialog(const TotalsView& view, QWidget* parent) : QDialog(pa
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    close_button_ = widgets::coloured_button("閉じる", CLOSE_BACKGROUND, "6px 20px");
+    close_button_ = widgets::coloured_button("閉じる", widgets::DISMISS_BACKGROUND, "6px 20px");
     close_button_->setObjectName("totals_close");
     connect(close_button_, &QPushButton::clicked, this, &QDialog::close);
     buttons->addWidget(close_button_);

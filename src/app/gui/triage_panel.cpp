@@ -79,11 +79,12 @@ TriagePanel::TriagePanel(TriagePanelActions actions, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    set_account_button_ = widgets::coloured_button("科目を設定…", "#27ae60", "5px 20px");
+    set_account_button_ =
+        widgets::coloured_button("科目を設定…", widgets::ACCEPT_BACKGROUND, "5px 20px");
     set_account_button_->setObjectName("triage_set_account");
     review_button_ = widgets::coloured_button("候補をまとめて確認", "#e67e22", "5px 20px");
     review_button_->setObjectName("triage_review");
-    close_button_ = widgets::coloured_button("閉じる", "#95a5a6", "5px 20px");
+    close_button_ = widgets::coloured_button("閉じる", widgets::DISMISS_BACKGROUND, "5px 20px");
     close_button_->setObjectName("triage_close");
     buttons->addWidget(set_account_button_);
     buttons->addWidget(review_button_);

@@ -15,10 +15,7 @@
 
 namespace moricca::app::gui {
 
-namespace {
-constexpr const char* OK_BACKGROUND = "#27ae60";
-constexpr const char* CANCEL_BACKGROUND = "#95a5a6";
-}  // namespace
+namespace {}  // namespace
 
 YearBooksDialog::YearBooksDialog(const YearBooksSetup& setup, QWidget* parent) : QDialog(parent) {
     using widgets::arial;
@@ -69,9 +66,9 @@ YearBooksDialog::YearBooksDialog(const YearBooksSetup& setup, QWidget* parent) :
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ok_ = widgets::coloured_button("集計", OK_BACKGROUND, "6px 20px");
+    ok_ = widgets::coloured_button("集計", widgets::ACCEPT_BACKGROUND, "6px 20px");
     ok_->setObjectName("year_books_ok");
-    auto* cancel = widgets::coloured_button("キャンセル", CANCEL_BACKGROUND, "6px 20px");
+    auto* cancel = widgets::coloured_button("キャンセル", widgets::DISMISS_BACKGROUND, "6px 20px");
     buttons->addWidget(ok_);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);

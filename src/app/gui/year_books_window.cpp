@@ -28,8 +28,6 @@ namespace {
 using widgets::arial;
 using widgets::qt_text;
 
-constexpr const char* SAVE_BACKGROUND = "#27ae60";
-constexpr const char* CLOSE_BACKGROUND = "#95a5a6";
 // Colours of the stacked groups, in the view's order (支出, then the groups apart).
 constexpr const char* SERIES_COLOURS[] = {"#3498db", "#e67e22", "#95a5a6", "#9b59b6"};
 constexpr const char* RECEIPTS_COLOUR = "#27ae60";
@@ -167,9 +165,9 @@ YearBooksWindow::YearBooksWindow(const YearBooksView& view, YearBooksActions act
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    csv_ = widgets::coloured_button("CSVに保存…", SAVE_BACKGROUND, "6px 20px");
-    pdf_ = widgets::coloured_button("PDFに保存…", SAVE_BACKGROUND, "6px 20px");
-    auto* close = widgets::coloured_button("閉じる", CLOSE_BACKGROUND, "6px 20px");
+    csv_ = widgets::coloured_button("CSVに保存…", widgets::ACCEPT_BACKGROUND, "6px 20px");
+    pdf_ = widgets::coloured_button("PDFに保存…", widgets::ACCEPT_BACKGROUND, "6px 20px");
+    auto* close = widgets::coloured_button("閉じる", widgets::DISMISS_BACKGROUND, "6px 20px");
     csv_->setObjectName("year_books_csv");
     pdf_->setObjectName("year_books_pdf");
     buttons->addWidget(csv_);

@@ -166,10 +166,7 @@ std::vector<FormLine> build_form(const std::vector<YearLine>& lines,
     const FormLine purchases = form_line("3", PURCHASES);
     form.push_back(sales);
     form.push_back(purchases);
-    FormLine gross;
-    gross.number = "7";
-    gross.name = "差引金額";
-    gross.amount = sales.amount - purchases.amount;
+    const FormLine gross{"7", "差引金額", sales.amount - purchases.amount, {}};
     form.push_back(gross);
     long double expenses = 0;
     const auto add_expense = [&](FormLine line) {
@@ -184,16 +181,9 @@ std::vector<FormLine> build_form(const std::vector<YearLine>& lines,
         add_expense(form_line(number, free_names[i]));
     }
     add_expense(form_line(std::to_string(MISCELLANEOUS_LINE), MISCELLANEOUS_EXPENSE));
-    FormLine total;
-    total.number = "32";
-    total.name = "計";
-    total.amount = static_cast<double>(expenses);
-    form.push_back(total);
-    FormLine income;
-    income.number = "33";
-    income.name = "差引金額";
-    income.amount = gross.amount - total.amount;
-    form.push_back(income);
+    const double total = static_cast<double>(expenses);
+    form.push_back({"32", "計", total, {}});
+    form.push_back({"33", "差引金額", gross.amount - total, {}});
     return form;
 }
 

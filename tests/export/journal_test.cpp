@@ -7,6 +7,7 @@
 
 #include "export/cp932.hpp"
 #include "rules/symbols.hpp"
+#include "support/accounted_table.hpp"
 
 using namespace moricca;
 using exports::AmountColumn;
@@ -34,21 +35,8 @@ rules::TypeTable types() {
     return table;
 }
 
-struct Statement {
-    statements::Table data;
-    exports::RowAccounts accounts;
-};
-
-Statement statement(const std::vector<std::pair<std::string, std::vector<std::string>>>& rows) {
-    Statement s;
-    std::vector<std::vector<std::string>> cells;
-    for (const auto& [account, row] : rows) {
-        s.accounts.push_back(account);
-        cells.push_back(row);
-    }
-    s.data = statements::Table(cells);
-    return s;
-}
+using Statement = moricca::testing::AccountedTable;
+constexpr auto statement = moricca::testing::accounted_table;
 
 JournalSettings settings(JournalFormat format = JournalFormat::yayoi) {
     JournalSettings s;

@@ -9,6 +9,7 @@
 #include "export/business_share.hpp"
 #include "export/journal_definitions.hpp"
 #include "rules/symbols.hpp"
+#include "support/accounted_table.hpp"
 
 using namespace moricca;
 using exports::AmountColumn;
@@ -101,15 +102,8 @@ struct Source {
 // 日付, 摘要, 支払, 入金; each row's account first.
 Source source(std::string name,
               const std::vector<std::pair<std::string, std::vector<std::string>>>& rows) {
-    Source s;
-    s.name = std::move(name);
-    std::vector<std::vector<std::string>> cells;
-    for (const auto& [account, row] : rows) {
-        s.accounts.push_back(account);
-        cells.push_back(row);
-    }
-    s.data = statements::Table(cells);
-    return s;
+    moricca::testing::AccountedTable table = moricca::testing::accounted_table(rows);
+    return Source{std::move(name), std::move(table.data), std::move(table.accounts)};
 }
 
 exports::YearTotals totals_of(const std::vector<Source*>& sources, int year,
